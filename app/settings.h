@@ -1,0 +1,54 @@
+// The program's settings from MORVANTI.CFG, and the BBS values from CONFIG.DAT.
+#pragma once
+#include <cstdint>
+
+inline constexpr const char* ProgramVersion = "0.30";
+
+struct ColorPair {
+    int16_t foreground;
+    int16_t background;
+};
+
+struct ArchiverDef {
+    char program[13];     // as written in the configuration; repeated keywords append
+    char typeName[4];     // "ZIP", "ARJ", "RAR" or "LZH"
+    char signature[10];   // bytes that mark an archive of this type
+};
+
+constexpr int ArchiverCount = 6;
+enum ArchiverIndex { UnzipArchiver = 0, ZipArchiver = 1, ArjArchiver = 2, RarArchiver = 3, LzhArchiver = 4 };
+
+struct ProgramSettings {
+    char bbsDirectory[80];
+    char bbsConfigPath[100];
+    char noDescText[45];
+    ColorPair defaultColor;
+    ColorPair barColor;
+    ColorPair popupColor;
+    int16_t lastArchiverIndex;
+    int16_t showAvatar;
+    int16_t useInfoZip;
+    int16_t showAreaInfo;
+    ArchiverDef archivers[ArchiverCount];
+    char jpgViewer[80];
+    char gifViewer[80];
+    char archiveShell[80];
+    int32_t maxLevel;
+    int32_t newFilesDays;
+    char allFilesList[100];
+    char newFilesList[100];
+    int16_t compressLists;
+};
+
+extern ProgramSettings settings;
+
+// Prints the banner, sets the defaults, reads MORVANTI.CFG from the current
+// directory and then CONFIG.DAT. 0 on success; 1 after printing the reason.
+int readConfiguration();
+
+// Sets every default (also used by tests).
+void setDefaultSettings();
+
+// Handles one line of MORVANTI.CFG (without its line end); 1 when the line
+// ends the reading with a failure (LoraConfig naming no file).
+int applyConfigurationLine(const char* line);

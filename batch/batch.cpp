@@ -1,0 +1,3 @@
+#include "batch/batch.h"
+int runBatchMode(const char*) { return 0; }
+int32_t dayNumber(int, int, int) { return 0; }

@@ -1,0 +1,2 @@
+#include "browser/browser.h"
+int browseArea(int) { return 0; }

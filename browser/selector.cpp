@@ -1,0 +1,2 @@
+#include "browser/selector.h"
+int selectArea(int, int) { return 0; }

@@ -1,0 +1,4 @@
+#include "console/terminal.h"
+bool startTerminal() { return false; }
+void stopTerminal(bool) {}
+bool terminalRunning() { return false; }

@@ -1,0 +1,4 @@
+#include "os/clock.h"
+LocalDateTime currentDateTime() { return {}; }
+void fixDateTime(const LocalDateTime&) {}
+void clearFixedDateTime() {}

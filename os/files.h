@@ -1,0 +1,73 @@
+// File services as the rest of the program relies on them: text-mode reading
+// and writing, searches for normal files, FAT dates, rename that refuses to
+// overwrite. Every path argument is a DOS path text.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FoundFile {
+    std::string name;       // as stored on disk
+    int32_t size = 0;       // bytes (files above 2 GiB read as INT32_MAX)
+    uint16_t fatDate = 0;   // day bits 0-4, month 5-8, years since 1980 9-15
+    uint16_t fatTime = 0;   // seconds/2 bits 0-4, minutes 5-10, hours 11-15
+    bool readOnly = false;
+};
+
+// Searches one normal file (regular file or link to one, not hidden).
+bool findNormalFile(std::string_view dosPath, FoundFile& found);
+
+// All normal files of one directory, listed once, looked up without regard to case.
+struct DirectoryListing {
+    std::vector<FoundFile> files;          // sorted by upper-cased name
+    const FoundFile* find(std::string_view name) const;
+};
+bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing);
+
+// Opens a file as bytes; mode as for fopen ("rb", "wb", "ab", "r+b").
+FILE* openFile(std::string_view dosPath, const char* mode);
+
+// Reads a text file line by line: every CR is dropped, a Ctrl-Z ends the file.
+class TextReader {
+public:
+    explicit TextReader(std::string_view dosPath);
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+    bool isOpen() const { return file_ != nullptr; }
+    // The next line without its line end; false at the end of the file.
+    // hadLineEnd tells whether the line ended with LF.
+    bool readLine(std::string& line, bool* hadLineEnd = nullptr);
+private:
+    FILE* file_ = nullptr;
+    bool ended_ = false;
+};
+
+// Writes a text file: every LF becomes CR LF.
+class TextWriter {
+public:
+    // mode "w" creates or truncates, "a" appends.
+    TextWriter(std::string_view dosPath, const char* mode);
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+    bool isOpen() const { return file_ != nullptr; }
+    void write(std::string_view text);
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Flushes to disk and closes; false when anything failed since opening.
+    bool close(bool syncToDisk = false);
+private:
+    FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+bool fileExists(std::string_view dosPath);           // a normal file
+bool deleteFile(std::string_view dosPath);
+bool renameFile(std::string_view fromDosPath, std::string_view toDosPath);   // fails when the target exists
+bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
+
+uint16_t fatDateOf(std::time_t time);                 // local time; before 1980 reads as 1980-01-01
+uint16_t fatTimeOf(std::time_t time);

@@ -1,0 +1,19 @@
+// DOS path texts (drive letters, backslashes, any letter case) turned into host
+// paths at the moment a file-system call is made.
+#pragma once
+#include <string>
+#include <string_view>
+
+// Maps drive letter X: to a host directory (from the "Drive X: /dir" lines).
+void mapDrive(char driveLetter, std::string_view hostDirectory);
+void clearDriveMap();
+
+// The host path for a DOS path. Every existing component is matched without
+// regard to case; a component that does not exist keeps its spelling, and so
+// does everything after it.
+std::string hostPath(std::string_view dosPath);
+
+// The directory part of a DOS path, up to and including its last separator
+// ("" when it holds none), and the name behind it.
+std::string_view directoryPart(std::string_view dosPath);
+std::string_view namePart(std::string_view dosPath);

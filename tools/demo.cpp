@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("morvanti-demo: not built yet"); return 1; }

@@ -1,0 +1,2 @@
+#include "ui/exitscreen.h"
+void showExitScreen() {}

@@ -1,0 +1,22 @@
+// The screen frame, the three colour roles and the popup-box convention.
+#pragma once
+#include <initializer_list>
+#include <string_view>
+
+void drawScreenFrame(bool clearFirst);
+
+// Colours by role.
+void useDefaultColors();
+void useBarColors();
+void usePopupColors();
+
+// Writes a popup box in the popup colours: each line (CP437) whole at window
+// column `column`, rows `row`, row + 1, ...
+void drawBox(int column, int row, std::initializer_list<std::string_view> lines);
+
+enum class Answer { DefaultYes, DefaultNo };
+// Reads one key of a question: [Y/n] (DefaultYes: Y or Enter is yes) or
+// [y/N] (DefaultNo: only Y is yes). An extended key is always no.
+bool readYesNo(Answer convention);
+// Waits for any key (an extended key's scan code is read too).
+void waitForAnyKey();

@@ -1,0 +1,16 @@
+// The help viewer over MORVANTI.HLP, and the compiler of its readable source.
+#pragma once
+#include <string>
+
+constexpr int HelpIndexEntries = 16;
+constexpr int HelpRecordSize = 77;
+constexpr int HelpLineMax = 72;
+constexpr int HelpScreenLines = 17;
+
+// Shows a help page in a popup box in the current window (pages below 90 wait
+// for a key at each screen's end).
+void showHelpPage(int page);
+
+// Compiles the help source into the bytes of MORVANTI.HLP. On a fault returns
+// false with `error` naming the line.
+bool compileHelpSource(const std::string& source, std::string& helpFile, std::string& error);
