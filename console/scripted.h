@@ -18,7 +18,7 @@ public:
     void present(const Console&) override { ++presents; }
     int readKey() override;
     void bell() override { ++bells; }
-    bool finished() const { return pending_.empty() && !scanPending_; }
+    bool finished() const { return next_ >= pending_.size() && !scanPending_; }
 
     int presents = 0;
     int bells = 0;

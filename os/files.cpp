@@ -1,19 +1,285 @@
 #include "os/files.h"
-const FoundFile* DirectoryListing::find(std::string_view) const { return nullptr; }
-bool findNormalFile(std::string_view, FoundFile&) { return false; }
-bool listDirectory(std::string_view, DirectoryListing&) { return false; }
-FILE* openFile(std::string_view, const char*) { return nullptr; }
-TextReader::TextReader(std::string_view) {}
-TextReader::~TextReader() {}
-bool TextReader::readLine(std::string&, bool*) { return false; }
-TextWriter::TextWriter(std::string_view, const char*) {}
-TextWriter::~TextWriter() {}
-void TextWriter::write(std::string_view) {}
-void TextWriter::printf(const char*, ...) {}
-bool TextWriter::close(bool) { return false; }
-bool fileExists(std::string_view) { return false; }
-bool deleteFile(std::string_view) { return false; }
-bool renameFile(std::string_view, std::string_view) { return false; }
-bool setFileDateTime(std::string_view, uint16_t, uint16_t) { return false; }
-uint16_t fatDateOf(std::time_t) { return 0; }
-uint16_t fatTimeOf(std::time_t) { return 0; }
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <climits>
+
+#include "os/paths.h"
+
+namespace {
+
+std::string upperCased(std::string_view text) {
+    std::string upper(text);
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return upper;
+}
+
+bool isHidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
+
+void fillFound(std::string_view name, const struct stat& info, bool writable, FoundFile& found) {
+    found.name = std::string(name);
+    found.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
+    found.fatDate = fatDateOf(info.st_mtime);
+    found.fatTime = fatTimeOf(info.st_mtime);
+    found.readOnly = !(info.st_mode & S_IWUSR) || !writable;
+}
+
+std::string parentDirectory(const std::string& path) {
+    std::size_t k = path.find_last_of('/');
+    if (k == std::string::npos) return ".";
+    return k == 0 ? "/" : path.substr(0, k);
+}
+
+bool syncDirectoryOf(const std::string& path) {
+    int fd = ::open(parentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool findNormalFile(std::string_view dosPath, FoundFile& found) {
+    std::string path = hostPath(dosPath);
+    std::string_view name = namePart(path);
+    if (name.empty() || isHidden(name)) return false;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    fillFound(name, info, ::access(path.c_str(), W_OK) == 0, found);
+    return true;
+}
+
+const FoundFile* DirectoryListing::find(std::string_view name) const {
+    std::string key = upperCased(name);
+    auto first = std::lower_bound(files.begin(), files.end(), key,
+                                  [](const FoundFile& f, const std::string& k) { return upperCased(f.name) < k; });
+    const FoundFile* match = nullptr;
+    for (auto it = first; it != files.end() && upperCased(it->name) == key; ++it) {
+        if (it->name == name) return &*it;
+        if (!match) match = &*it;
+    }
+    return match;
+}
+
+bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing) {
+    listing.files.clear();
+    std::string path = hostPath(dosDirectory);
+    int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd < 0) return false;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return false;
+    }
+    std::vector<std::pair<std::string, FoundFile>> keyed;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (isHidden(name)) continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+        struct stat info;
+        if (::fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+        FoundFile found;
+        fillFound(name, info, ::faccessat(dirFd, entry->d_name, W_OK, 0) == 0, found);
+        keyed.emplace_back(upperCased(name), std::move(found));
+    }
+    ::closedir(dir);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    listing.files.reserve(keyed.size());
+    for (auto& entry : keyed) listing.files.push_back(std::move(entry.second));
+    return true;
+}
+
+FILE* openFile(std::string_view dosPath, const char* mode) {
+    std::string path = hostPath(dosPath);
+    struct stat info;
+    // Only files: a directory or a device is never opened as one.
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+    return std::fopen(path.c_str(), mode);
+}
+
+TextReader::TextReader(std::string_view dosPath) { file_ = openFile(dosPath, "rb"); }
+
+TextReader::~TextReader() {
+    if (file_) std::fclose(file_);
+}
+
+int TextReader::nextByte() {
+    if (position_ == length_) {
+        length_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+        position_ = 0;
+        if (length_ == 0) return EOF;
+    }
+    return static_cast<unsigned char>(buffer_[position_++]);
+}
+
+bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
+    line.clear();
+    if (hadLineEnd) *hadLineEnd = false;
+    if (!file_ || ended_) return false;
+    bool any = false;
+    for (;;) {
+        int ch = nextByte();
+        if (ch == EOF || ch == 0x1A) {
+            ended_ = true;
+            return any;
+        }
+        any = true;
+        if (ch == '\r') continue;
+        if (ch == '\n') {
+            if (hadLineEnd) *hadLineEnd = true;
+            return true;
+        }
+        line += static_cast<char>(ch);
+    }
+}
+
+TextWriter::TextWriter(std::string_view dosPath, const char* mode) {
+    std::string binaryMode = std::string(mode[0] == 'a' ? "ab" : "wb");
+    file_ = openFile(dosPath, binaryMode.c_str());
+}
+
+TextWriter::~TextWriter() { close(); }
+
+void TextWriter::write(std::string_view text) {
+    if (!file_) return;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') continue;
+        if (std::fwrite(text.data() + start, 1, i - start, file_) != i - start) failed_ = true;
+        if (std::fwrite("\r\n", 1, 2, file_) != 2) failed_ = true;
+        start = i + 1;
+    }
+    if (std::fwrite(text.data() + start, 1, text.size() - start, file_) != text.size() - start) failed_ = true;
+}
+
+void TextWriter::printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n >= 0) {
+        std::string text(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.pop_back();
+        write(text);
+    }
+    va_end(args);
+}
+
+bool TextWriter::close(bool syncToDisk) {
+    if (!file_) return false;
+    if (std::fflush(file_) != 0) failed_ = true;
+    if (syncToDisk && ::fsync(::fileno(file_)) != 0) failed_ = true;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+}
+
+bool fileExists(std::string_view dosPath) {
+    FoundFile found;
+    return findNormalFile(dosPath, found);
+}
+
+bool deleteFile(std::string_view dosPath) {
+    std::string path = hostPath(dosPath);
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
+    std::string from = hostPath(fromDosPath);
+    std::string to = hostPath(toDosPath);
+    struct stat info;
+    if (::lstat(to.c_str(), &info) == 0) return false;
+    if (::lstat(from.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool replaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
+    std::string from = hostPath(fromDosPath);
+    std::string to = hostPath(toDosPath);
+    struct stat info;
+    if (::lstat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    syncDirectoryOf(to);
+    return true;
+}
+
+bool copyPermissions(std::string_view fromDosPath, std::string_view toDosPath) {
+    struct stat info;
+    if (::stat(hostPath(fromDosPath).c_str(), &info) != 0) return false;
+    return ::chmod(hostPath(toDosPath).c_str(), info.st_mode & 07777) == 0;
+}
+
+bool copyFile(std::string_view fromDosPath, std::string_view toDosPath) {
+    std::string from = hostPath(fromDosPath);
+    std::string to = hostPath(toDosPath);
+    struct stat info;
+    if (::lstat(to.c_str(), &info) == 0) return false;
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    FILE* out = std::fopen(to.c_str(), "wb");
+    if (!out) {
+        std::fclose(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        if (std::fwrite(buffer, 1, n, out) != n) ok = false;
+    if (std::ferror(in)) ok = false;
+    std::fclose(in);
+    if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0) ok = false;
+    if (std::fclose(out) != 0) ok = false;
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+
+bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime) {
+    std::string path = hostPath(dosPath);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = timeOfFat(fatDate, fatTime);
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+uint16_t fatDateOf(std::time_t time) {
+    struct tm local;
+    if (!::localtime_r(&time, &local) || local.tm_year < 80) return (1 << 5) | 1;
+    int years = std::min(local.tm_year - 80, 127);
+    return static_cast<uint16_t>((years << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+uint16_t fatTimeOf(std::time_t time) {
+    struct tm local;
+    if (!::localtime_r(&time, &local) || local.tm_year < 80) return 0;
+    return static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime) {
+    struct tm local {};
+    local.tm_year = 80 + (fatDate >> 9);
+    local.tm_mon = std::max(((fatDate >> 5) & 0x0F) - 1, 0);
+    local.tm_mday = std::max(fatDate & 0x1F, 1);
+    local.tm_hour = fatTime >> 11;
+    local.tm_min = (fatTime >> 5) & 0x3F;
+    local.tm_sec = (fatTime & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}

@@ -11,18 +11,19 @@
 
 struct FoundFile {
     std::string name;       // as stored on disk
-    int32_t size = 0;       // bytes (files above 2 GiB read as INT32_MAX)
+    int32_t size = 0;       // bytes (files of 2 GiB and more read as INT32_MAX)
     uint16_t fatDate = 0;   // day bits 0-4, month 5-8, years since 1980 9-15
     uint16_t fatTime = 0;   // seconds/2 bits 0-4, minutes 5-10, hours 11-15
     bool readOnly = false;
 };
 
-// Searches one normal file (regular file or link to one, not hidden).
+// Searches one normal file (a regular file or a link to one, not hidden).
 bool findNormalFile(std::string_view dosPath, FoundFile& found);
 
-// All normal files of one directory, listed once, looked up without regard to case.
+// All normal files of one directory, listed once and looked up without regard
+// to case (the exact spelling wins when several names differ only in case).
 struct DirectoryListing {
-    std::vector<FoundFile> files;          // sorted by upper-cased name
+    std::vector<FoundFile> files;   // sorted by upper-cased name
     const FoundFile* find(std::string_view name) const;
 };
 bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing);
@@ -30,7 +31,8 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing);
 // Opens a file as bytes; mode as for fopen ("rb", "wb", "ab", "r+b").
 FILE* openFile(std::string_view dosPath, const char* mode);
 
-// Reads a text file line by line: every CR is dropped, a Ctrl-Z ends the file.
+// Reads a text file line by line: every CR is dropped, a Ctrl-Z ends the file,
+// lines end at LF. Lines are read whole, whatever their length.
 class TextReader {
 public:
     explicit TextReader(std::string_view dosPath);
@@ -42,8 +44,11 @@ public:
     // hadLineEnd tells whether the line ended with LF.
     bool readLine(std::string& line, bool* hadLineEnd = nullptr);
 private:
+    int nextByte();
     FILE* file_ = nullptr;
     bool ended_ = false;
+    char buffer_[65536];
+    std::size_t position_ = 0, length_ = 0;
 };
 
 // Writes a text file: every LF becomes CR LF.
@@ -57,7 +62,8 @@ public:
     bool isOpen() const { return file_ != nullptr; }
     void write(std::string_view text);
     void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Flushes to disk and closes; false when anything failed since opening.
+    // Closes the file, with syncToDisk after flushing it to the disk; false
+    // when anything failed since it was opened.
     bool close(bool syncToDisk = false);
 private:
     FILE* file_ = nullptr;
@@ -67,7 +73,14 @@ private:
 bool fileExists(std::string_view dosPath);           // a normal file
 bool deleteFile(std::string_view dosPath);
 bool renameFile(std::string_view fromDosPath, std::string_view toDosPath);   // fails when the target exists
+// Renames over an existing target in one step and makes the rename durable.
+bool replaceFile(std::string_view fromDosPath, std::string_view toDosPath);
+// Gives `to` the permission bits of `from`.
+bool copyPermissions(std::string_view fromDosPath, std::string_view toDosPath);
+// Makes a second name for a file (a hard link; a copy where links fail).
+bool copyFile(std::string_view fromDosPath, std::string_view toDosPath);
 bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
 
 uint16_t fatDateOf(std::time_t time);                 // local time; before 1980 reads as 1980-01-01
 uint16_t fatTimeOf(std::time_t time);
+std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime);

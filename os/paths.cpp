@@ -1,6 +1,125 @@
 #include "os/paths.h"
-void mapDrive(char, std::string_view) {}
-void clearDriveMap() {}
-std::string hostPath(std::string_view dosPath) { return std::string(dosPath); }
-std::string_view directoryPart(std::string_view p) { auto k = p.find_last_of("\\/"); return k == std::string_view::npos ? std::string_view() : p.substr(0, k + 1); }
-std::string_view namePart(std::string_view p) { auto k = p.find_last_of("\\/"); return k == std::string_view::npos ? p : p.substr(k + 1); }
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <vector>
+
+namespace {
+
+std::array<std::string, 26> driveMap;
+
+bool isSeparator(char ch) { return ch == '\\' || ch == '/'; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string joined(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+// The entry of `directory` whose name equals `name` ignoring case; the exact
+// spelling wins, and among several others the first in byte order.
+bool findEntryIgnoringCase(const std::string& directory, std::string_view name, std::string& found) {
+    if (exists(joined(directory, name))) {
+        found = std::string(name);
+        return true;
+    }
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return false;
+    bool any = false;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view candidate = entry->d_name;
+        if (candidate == "." || candidate == "..") continue;
+        if (equalsIgnoringCase(candidate, name) && (!any || candidate < found)) {
+            found = std::string(candidate);
+            any = true;
+        }
+    }
+    ::closedir(dir);
+    return any;
+}
+
+}  // namespace
+
+void mapDrive(char driveLetter, std::string_view hostDirectory) {
+    int letter = std::toupper(static_cast<unsigned char>(driveLetter));
+    if (letter < 'A' || letter > 'Z') return;
+    std::string directory(hostDirectory);
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    driveMap[letter - 'A'] = directory;
+}
+
+void clearDriveMap() {
+    for (auto& directory : driveMap) directory.clear();
+}
+
+std::string hostPath(std::string_view dosPath) {
+    std::string base;   // the directory the components are looked up in
+    std::size_t start = 0;
+    if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
+        const std::string& mapped = driveMap[std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A'];
+        base = mapped.empty() ? "/" : mapped;
+        start = 2;
+    } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
+        base = "/";
+    }
+
+    // Components below the base; ".." never climbs above it, so a path cannot
+    // name anything outside its drive.
+    std::vector<std::string> components;
+    bool resolving = true;
+    std::size_t i = start;
+    while (i <= dosPath.size()) {
+        std::size_t end = i;
+        while (end < dosPath.size() && !isSeparator(dosPath[end])) ++end;
+        std::string_view component = dosPath.substr(i, end - i);
+        i = end + 1;
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+            continue;
+        }
+        std::string directory = base;
+        for (const auto& c : components) directory = directory.empty() ? c : joined(directory, c);
+        std::string found;
+        if (resolving && findEntryIgnoringCase(directory.empty() ? "." : directory, component, found)) {
+            components.push_back(found);
+        } else {
+            resolving = false;   // a missing component: the rest keeps its spelling
+            components.emplace_back(component);
+        }
+    }
+
+    std::string path = base;
+    for (const auto& c : components) path = path.empty() ? c : joined(path, c);
+    if (path.empty()) path = ".";
+    bool endsWithSeparator = !dosPath.empty() && isSeparator(dosPath.back());
+    if (endsWithSeparator && path.back() != '/') path += '/';
+    return path;
+}
+
+std::string_view directoryPart(std::string_view dosPath) {
+    std::size_t k = dosPath.find_last_of("\\/");
+    return k == std::string_view::npos ? std::string_view() : dosPath.substr(0, k + 1);
+}
+
+std::string_view namePart(std::string_view dosPath) {
+    std::size_t k = dosPath.find_last_of("\\/");
+    return k == std::string_view::npos ? dosPath : dosPath.substr(k + 1);
+}
