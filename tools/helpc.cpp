@@ -1,2 +1,40 @@
+// morvanti-help SOURCE OUTPUT: compiles the readable help source into
+// MORVANTI.HLP. On a fault it names the source line and exits with 1,
+// writing nothing.
 #include <cstdio>
-int main(int argc, char** argv) { if (argc > 2) if (FILE* f = std::fopen(argv[2], "wb")) std::fclose(f); return 0; }
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "ui/help.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: morvanti-help SOURCE OUTPUT\n");
+        return 2;
+    }
+    const char* sourcePath = argv[1];
+    const char* outputPath = argv[2];
+
+    std::ifstream in(sourcePath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "morvanti-help: cannot read %s\n", sourcePath);
+        return 1;
+    }
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    std::string helpFile, error;
+    if (!compileHelpSource(source, helpFile, error)) {
+        std::fprintf(stderr, "morvanti-help: %s: %s\n", sourcePath, error.c_str());
+        return 1;
+    }
+
+    std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
+    out.write(helpFile.data(), static_cast<std::streamsize>(helpFile.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "morvanti-help: cannot write %s\n", outputPath);
+        return 1;
+    }
+    return 0;
+}

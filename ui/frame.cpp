@@ -1,8 +1,86 @@
 #include "ui/frame.h"
-void drawScreenFrame(bool) {}
-void useDefaultColors() {}
-void useBarColors() {}
-void usePopupColors() {}
-void drawBox(int, int, std::initializer_list<std::string_view>) {}
-bool readYesNo(Answer) { return false; }
-void waitForAnyKey() {}
+
+#include <string>
+
+#include "app/settings.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/keys.h"
+
+void useDefaultColors() {
+    setTextColor(settings.defaultColor.foreground);
+    setBackgroundColor(settings.defaultColor.background);
+}
+
+void useBarColors() {
+    setTextColor(settings.barColor.foreground);
+    setBackgroundColor(settings.barColor.background);
+}
+
+void usePopupColors() {
+    setTextColor(settings.popupColor.foreground);
+    setBackgroundColor(settings.popupColor.background);
+}
+
+namespace {
+
+// A border row of the frame: the two corners with 78 double lines between.
+std::string borderRow(const char* leftCorner, const char* rightCorner) {
+    std::string row = cp437(leftCorner);
+    for (int i = 0; i < ScreenColumns - 2; ++i) row += cp437("═");
+    row += cp437(rightCorner);
+    return row;
+}
+
+}  // namespace
+
+void drawScreenFrame(bool clearFirst) {
+    setWindow(1, 1, ScreenColumns, ScreenRows);
+    setBackgroundColor(settings.defaultColor.background);
+    if (clearFirst) clearWindow();
+
+    setTextColor(settings.barColor.foreground);
+    gotoXY(5, 1);
+    consolePrintf("Morvanticelle %s", ProgramVersion);
+
+    setTextColor(settings.defaultColor.foreground);
+    gotoXY(71, 25);
+    writeText("F1 = Help");
+
+    gotoXY(1, 2);
+    writeText(borderRow("╔", "╗"));
+    const std::string side = cp437("║");
+    for (int row = 3; row <= 23; ++row) {
+        gotoXY(1, row);
+        writeText(side);
+        gotoXY(ScreenColumns, row);
+        writeText(side);
+    }
+    gotoXY(1, 24);
+    writeText(borderRow("╚", "╝"));
+
+    setWindow(2, 3, 79, 23);
+}
+
+void drawBox(int column, int row, std::initializer_list<std::string_view> lines) {
+    usePopupColors();
+    for (std::string_view line : lines) {
+        gotoXY(column, row++);
+        writeText(line);
+    }
+}
+
+bool readYesNo(Answer convention) {
+    int code = readKey();
+    if (code == 0) {
+        readKey();   // the scan code of an extended key: no answer
+        return false;
+    }
+    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    if (code == 'Y') return true;
+    return convention == Answer::DefaultYes && code == key::Enter;
+}
+
+void waitForAnyKey() {
+    if (readKey() == 0) readKey();
+}
