@@ -1,6 +1,98 @@
+// Program entry: start-up order, the choice of mode, the interactive loop and
+// the end of the run.
 #include "app/lifecycle.h"
+
+#include <strings.h>
+
 #include <cstdlib>
-int runProgram(int, char**) { return 1; }
-void endProgram(int exitCode) { std::exit(exitCode); }
-void setProgramEndHook(std::function<void(int)>) {}
-void joinArguments(int, char**, char* joined) { joined[0] = 0; }
+#include <cstring>
+#include <utility>
+
+#include "app/settings.h"
+#include "areas/filetable.h"
+#include "batch/batch.h"
+#include "browser/browser.h"
+#include "browser/selector.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/terminal.h"
+#include "ui/exitscreen.h"
+#include "ui/frame.h"
+
+namespace {
+
+std::function<void(int)> programEndHook;
+
+// Ends a run that failed before any work was done.
+int failedStart() {
+    if (terminalRunning()) stopTerminal(true);
+    setCursorShape(CursorShape::Normal);
+    return 1;
+}
+
+// Area selector and area browser until the sysop quits the selector; the
+// selector reopens on the area worked on last.
+void runInteractiveLoop() {
+    drawScreenFrame(true);
+    int start = 1;
+    for (;;) {
+        int area = selectArea(start, SelectForBrowsing);
+        if (area == 0) break;
+        browseArea(area);
+        start = area;
+    }
+}
+
+}  // namespace
+
+void joinArguments(int argc, char** argv, char* joined) {
+    std::size_t length = 0;
+    joined[0] = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1 && length < JoinedCommandLineSize - 1) joined[length++] = ' ';
+        for (const char* p = argv[i]; *p && length < JoinedCommandLineSize - 1; ++p) joined[length++] = *p;
+    }
+    joined[length] = 0;
+}
+
+int runProgram(int argc, char** argv) {
+    setCursorShape(CursorShape::Hidden);
+    if (readConfiguration() != 0) {
+        printStdout("Exiting with error-level 1...\n");
+        return failedStart();
+    }
+
+    char joined[JoinedCommandLineSize];
+    joinArguments(argc, argv, joined);
+    bool interactive = argc < 2;
+    bool help = !interactive && strcasecmp(joined, "Help") == 0;
+
+    // The interactive mode and the help page draw screens: they need a terminal.
+    if ((interactive || help) && !startTerminal()) {
+        printStdout("Morvanticelle needs a terminal of at least 80 x 25 for interactive use.\n");
+        return failedStart();
+    }
+    // A failed allocation has printed its message; no slot without memory is used.
+    if (!allocateFileTable()) return failedStart();
+
+    if (interactive)
+        runInteractiveLoop();
+    else
+        runBatchMode(joined);
+
+    releaseFileTable();
+    bool exitScreen = interactive || help;
+    if (exitScreen) showExitScreen();
+    setCursorShape(CursorShape::Normal);
+    if (terminalRunning()) stopTerminal(exitScreen);
+    return 0;
+}
+
+void endProgram(int exitCode) {
+    if (programEndHook) programEndHook(exitCode);
+    if (terminalRunning()) stopTerminal(true);
+    setCursorShape(CursorShape::Normal);
+    std::exit(exitCode);
+}
+
+void setProgramEndHook(std::function<void(int)> hook) { programEndHook = std::move(hook); }

@@ -42,13 +42,16 @@ struct ProgramSettings {
 
 extern ProgramSettings settings;
 
-// Prints the banner, sets the defaults, reads MORVANTI.CFG from the current
-// directory and then CONFIG.DAT. 0 on success; 1 after printing the reason.
+// Prints the banner, sets the defaults (the drive map starts empty), reads
+// MORVANTI.CFG from the current directory (its "Drive X: /dir" lines first,
+// wherever they stand) and then CONFIG.DAT. 0 on success; 1 after printing
+// the reason.
 int readConfiguration();
 
 // Sets every default (also used by tests).
 void setDefaultSettings();
 
-// Handles one line of MORVANTI.CFG (without its line end); 1 when the line
-// ends the reading with a failure (LoraConfig naming no file).
+// Handles one line of MORVANTI.CFG (a piece of at most 100 characters,
+// without its line end); 1 when the line ends the reading with a failure
+// (LoraConfig naming no file). "Drive" lines are not handled here.
 int applyConfigurationLine(const char* line);
