@@ -1,2 +1,284 @@
 #include "browser/browser.h"
-int browseArea(int) { return 0; }
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "areas/filelist.h"
+#include "areas/filetable.h"
+#include "browser/selector.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/keys.h"
+#include "os/files.h"
+#include "ui/frame.h"
+#include "ui/help.h"
+
+namespace {
+
+constexpr int BrowserHelpPage = 20;
+constexpr int FileFieldWidth = 45;      // first description line of a file entry
+constexpr int CommentFieldWidth = 76;   // first line of a comment
+constexpr char MoreMark = '\xAF';       // "»": the line goes on, or more lines follow
+constexpr char TagMark = '\xFB';        // "√"
+
+void useListWindow() { setWindow(2, 3, 79, 23); }
+
+void copyText(char* target, int size, const char* source) {
+    std::strncpy(target, source, size - 1);
+    target[size - 1] = '\0';
+}
+
+// The description field of a row, built in textBuffer from a copy of the
+// stored description: codes removed, first line, cut or padded with "»".
+const char* descriptionField(int slot, bool comment) {
+    char* field = fileTable.textBuffer;
+    copyText(field, WorkBufferSize < DescriptionSize ? WorkBufferSize : DescriptionSize, slotDescription(slot));
+    if (!settings.showAvatar) stripAvatarCodes(field);
+    char* separator = std::strchr(field, static_cast<char>(LineSeparator));
+    bool moreLines = separator != nullptr && separator[1] != '\0';
+    if (separator != nullptr) *separator = '\0';
+    int length = static_cast<int>(std::strlen(field));
+    int width = comment ? CommentFieldWidth : FileFieldWidth;
+    if (length > width) {
+        field[width] = MoreMark;
+        field[width + 1] = '\0';
+    } else if (moreLines && length <= FileFieldWidth) {
+        std::memset(field + length, ' ', FileFieldWidth - length);
+        field[FileFieldWidth] = MoreMark;
+        field[FileFieldWidth + 1] = '\0';
+    }
+    return field;
+}
+
+void drawBrowserRow(const BrowserState& state, int row) {
+    int slot = state.top + row - 1;
+    if (row == state.cursorRow) useBarColors(); else useDefaultColors();
+    if (slot > state.last) return;
+
+    const FileRecord& record = slotRecord(slot);
+    bool comment = testBit(record.flags, CommentLine) != 0;
+    const char* field = descriptionField(slot, comment);
+    char* text = fileTable.lineBuffer;
+    if (comment) {
+        std::snprintf(text, WorkBufferSize, "%s", field);
+    } else if (record.size == 0) {
+        std::snprintf(text, WorkBufferSize, "%-12s    *Off-Line*    %s", record.name, field);
+    } else {
+        int day = record.date & 0x1F;
+        int month = (record.date >> 5) & 0x0F;
+        int year = (1980 + ((record.date >> 9) & 0x7F)) % 100;
+        std::snprintf(text, WorkBufferSize, "%-12s %7d %2d-%2d-%2d %s", record.name,
+                      static_cast<int>(record.size), day, month, year, field);
+    }
+
+    gotoXY(1, row);
+    if (testBit(record.flags, Tagged)) {
+        setTextColor(settings.barColor.foreground);
+        writeText(std::string_view(&TagMark, 1));
+    } else {
+        writeText(" ");
+    }
+    if (!writeWithinRow(text)) clearToEndOfRow();
+}
+
+void showHelp(BrowserState& state) {
+    showHelpPage(BrowserHelpPage);
+    redrawBrowserScreen(state);
+}
+
+void showListTooLarge() {
+    drawBox(21, 9, {cp437("╔═══════════════════════════════════╗"),
+                    cp437("║ FILES.BBS is too large! Only the  ║"),
+                    cp437("║ part that fits is shown, and it   ║"),
+                    cp437("║ will not be saved.                ║"),
+                    cp437("╚═══════════════════════════════════╝")});
+    waitForAnyKey();
+}
+
+void showListReadOnly() {
+    drawBox(23, 9, {cp437("╔═══════════════════════════════╗"),
+                    cp437("║ FILES.BBS is Read-Only! All   ║"),
+                    cp437("║ changes will be lost at exit! ║"),
+                    cp437("╚═══════════════════════════════╝")});
+    waitForAnyKey();
+}
+
+bool askSave() {
+    drawBox(23, 9, {cp437("╔════════════════════════════════╗"),
+                    cp437("║ Save modified FILES.BBS? [Y/n] ║"),
+                    cp437("╚════════════════════════════════╝")});
+    return readYesNo(Answer::DefaultYes);
+}
+
+int writeList(const BrowserState& state) {
+    return writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber, state.last);
+}
+
+// Loads the list into the table and sets the state up for browsing.
+void loadList(BrowserState& state) {
+    int count = readFileList(state.areaPosition, 1);
+    if (count > FileSlots) count = FileSlots;
+    state.top = 0;
+    state.cursorRow = 1;
+    state.listStatus = 0;
+
+    FoundFile list;
+    if (findNormalFile(listFilePath(state.area.downloadPath, state.area.fileListPath), list) && list.readOnly) {
+        state.listStatus |= ReadOnlyListStatus;
+        showListReadOnly();
+    }
+    state.listTooLarge = fileTable.listTruncated;
+    if (state.listTooLarge) {
+        state.listStatus |= ReadOnlyListStatus;
+        showListTooLarge();
+    }
+
+    if (count == 0) {
+        FileRecord& dummy = slotRecord(0);
+        copyText(dummy.name, NameSize, "DUMMY.TXT");
+        dummy.size = 0;
+        dummy.date = 0;
+        dummy.flags = 0;
+        copyText(slotDescription(0), DescriptionSize, settings.noDescText);
+        count = 1;
+        state.listStatus = ModifiedStatus | (state.listTooLarge ? ReadOnlyListStatus : 0);
+    }
+    state.last = count - 1;
+}
+
+struct BrowserCommand {
+    int key;
+    void (*run)(BrowserState&);
+};
+
+// Every key of the browser and its command; Esc and Q (leaving) are the loop's.
+const BrowserCommand browserCommands[] = {
+    {key::ext(key::F1), showHelp},
+    {key::ext(key::F2), saveListNow},
+    {key::ext(key::Up), moveBrowserUp},
+    {key::ext(key::Down), moveBrowserDown},
+    {key::ext(key::PgUp), pageBrowserUp},
+    {key::ext(key::PgDn), pageBrowserDown},
+    {key::ext(key::Home), moveBrowserHome},
+    {key::ext(key::End), moveBrowserEnd},
+};
+
+}  // namespace
+
+void writeBrowserTitle(const BrowserState& state) {
+    char title[100];
+    std::snprintf(title, sizeof title, "[ %d - %s ]", state.area.areaNumber, state.area.areaName);
+    setWindow(1, 1, ScreenColumns, ScreenRows);
+    useDefaultColors();
+    gotoXY(3, 2);
+    // A long name stops before the border's corner.
+    writeText(std::string_view(title, std::strlen(title) < 77 ? std::strlen(title) : 77));
+    useListWindow();
+}
+
+void drawBrowserPage(const BrowserState& state) {
+    for (int row = 1; row <= PageRows; ++row) drawBrowserRow(state, row);
+    if (state.last <= PageRows) {
+        useDefaultColors();
+        for (int row = state.last + 2; row <= PageRows; ++row) {
+            gotoXY(1, row);
+            clearToEndOfRow();
+        }
+    }
+}
+
+void redrawBrowserScreen(const BrowserState& state) {
+    drawScreenFrame(true);
+    writeBrowserTitle(state);
+}
+
+void moveBrowserUp(BrowserState& state) {
+    if (state.cursorRow > 1) --state.cursorRow;
+    else if (state.top > 0) --state.top;
+}
+
+void moveBrowserDown(BrowserState& state) {
+    if (state.cursorRow < PageRows && state.cursorRow < state.last + 1) ++state.cursorRow;
+    else if (state.top + PageRows - 1 < state.last) ++state.top;
+}
+
+void pageBrowserUp(BrowserState& state) {
+    if (state.top > PageRows - 1) {
+        state.top -= PageRows - 1;
+    } else {
+        state.top = 0;
+        state.cursorRow = 1;
+    }
+}
+
+void pageBrowserDown(BrowserState& state) {
+    if (state.top + 2 * PageRows - 1 <= state.last) {
+        state.top += PageRows - 1;
+    } else if (state.last > PageRows - 1) {
+        state.top = state.last - (PageRows - 1);
+        state.cursorRow = PageRows;
+    } else {
+        state.cursorRow = state.last + 1;
+    }
+}
+
+void moveBrowserHome(BrowserState& state) {
+    state.top = 0;
+    state.cursorRow = 1;
+}
+
+void moveBrowserEnd(BrowserState& state) {
+    if (state.last >= PageRows) {
+        state.top = state.last - (PageRows - 1);
+        state.cursorRow = PageRows;
+    } else {
+        state.cursorRow = state.last + 1;
+    }
+}
+
+void runBrowserKey(BrowserState& state, int pressed) {
+    for (const BrowserCommand& command : browserCommands) {
+        if (command.key == pressed) {
+            command.run(state);
+            return;
+        }
+    }
+}
+
+void saveListNow(BrowserState& state) {
+    if (state.listTooLarge) {
+        showListTooLarge();
+        return;
+    }
+    if (writeList(state) == 0) state.listStatus &= ~ModifiedStatus;
+}
+
+bool leaveBrowser(BrowserState& state) {
+    if (!testBit(state.listStatus, Modified) || testBit(state.listStatus, ReadOnlyList)) return true;
+    if (!askSave()) return true;
+    return writeList(state) == 0;
+}
+
+int browseArea(int areaPosition) {
+    BrowserState state;
+    state.areaPosition = areaPosition;
+    useListWindow();
+    useDefaultColors();
+    clearWindow();
+    if (!readAreaRecord(areaPosition, state.area)) return 0;
+    writeBrowserTitle(state);
+    loadList(state);
+
+    for (;;) {
+        useDefaultColors();
+        writeBrowserTitle(state);
+        drawBrowserPage(state);
+        int pressed = readListKey();
+        if (pressed == key::Esc || pressed == 'Q') {
+            if (leaveBrowser(state)) return 0;
+            continue;
+        }
+        runBrowserKey(state, pressed);
+    }
+}

@@ -1,4 +1,49 @@
 // The area browser: one area's list, page by page, and its commands.
 #pragma once
+#include "areas/arearecord.h"
+
+constexpr int PageRows = 21;
+
+// Bits of BrowserState::listStatus (bit numbers for testBit, and their values).
+constexpr int Modified = 0;
+constexpr int ReadOnlyList = 2;
+constexpr int ModifiedStatus = 1;
+constexpr int ReadOnlyListStatus = 4;
+
+// Everything the browser knows about the area it works on, for one call.
+struct BrowserState {
+    int areaPosition = 0;       // 1-based position in SYSFILE.DAT
+    AreaRecord area{};
+    int top = 0;                // slot on row 1
+    int cursorRow = 1;          // 1..21; the entry under the cursor is top + cursorRow - 1
+    int last = 0;               // last slot in use
+    int listStatus = 0;         // Modified, ReadOnlyList
+    bool listTooLarge = false;  // only part of the list fitted the table: never written back
+};
 
 int browseArea(int areaPosition);
+
+// Drawing, from the state alone.
+void writeBrowserTitle(const BrowserState& state);     // "[ number - name ]" over the top border
+void drawBrowserPage(const BrowserState& state);       // the 21 rows of the list window
+// After a command that drew over the screen: a fresh frame and the title.
+void redrawBrowserScreen(const BrowserState& state);
+
+// Cursor movement (also used by commands that move on after acting).
+void moveBrowserUp(BrowserState& state);
+void moveBrowserDown(BrowserState& state);
+void pageBrowserUp(BrowserState& state);
+void pageBrowserDown(BrowserState& state);
+void moveBrowserHome(BrowserState& state);
+void moveBrowserEnd(BrowserState& state);
+
+// Runs the command bound to a key (plain code, or key::ext(scan)); a key
+// without a command does nothing.
+void runBrowserKey(BrowserState& state, int pressed);
+
+// Saves the list now (F2): refused, with the box that says why, for a list
+// that did not fit the table; Modified is cleared only when the list was saved.
+void saveListNow(BrowserState& state);
+// The question on leaving; false when the browser has to stay open (the
+// sysop asked for a save that failed).
+bool leaveBrowser(BrowserState& state);

@@ -1,2 +1,240 @@
 #include "browser/selector.h"
-int selectArea(int, int) { return 0; }
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/lifecycle.h"
+#include "areas/arearecord.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/keys.h"
+#include "os/files.h"
+#include "ui/frame.h"
+#include "ui/help.h"
+
+namespace {
+
+constexpr int ListRows = 21;
+constexpr int SelectorHelpPage = 10;
+
+struct SelectorRow {
+    char areaName[71];
+    int areaNumber;
+    int position;
+};
+
+// Only the visible rows are held; SYSFILE.DAT stays open while the list is shown.
+struct SelectorState {
+    AreaFile areas;
+    int count = 0;          // areas in SYSFILE.DAT
+    int first = 1;          // position shown on row 1
+    int barRow = 1;
+    SelectorRow rows[ListRows];
+};
+
+int visibleRows(const SelectorState& s) { return s.count < ListRows ? s.count : ListRows; }
+
+void readRow(SelectorState& s, int row) {
+    AreaRecord record;
+    SelectorRow& entry = s.rows[row - 1];
+    entry.position = s.first + row - 1;
+    if (!readAreaRecordAt(s.areas, entry.position, record)) std::memset(&record, 0, sizeof record);
+    std::memcpy(entry.areaName, record.areaName, sizeof entry.areaName);
+    entry.areaName[sizeof entry.areaName - 1] = '\0';
+    entry.areaNumber = record.areaNumber;
+}
+
+void readAllRows(SelectorState& s) {
+    for (int row = 1; row <= visibleRows(s); ++row) readRow(s, row);
+}
+
+// The first visible position and the bar row that put `start` under the bar.
+void placeBar(SelectorState& s, int start) {
+    if (start > s.count) start = s.count;
+    if (start < 1) start = 1;
+    if (s.count <= ListRows) {
+        s.first = 1;
+        s.barRow = start;
+    } else {
+        s.first = start <= s.count - (ListRows - 1) ? start : s.count - (ListRows - 1);
+        s.barRow = start - s.first + 1;
+    }
+}
+
+void showRows(const SelectorState& s) {
+    char text[100];
+    for (int row = 1; row <= ListRows; ++row) {
+        bool holdsArea = row <= visibleRows(s);
+        if (holdsArea && row == s.barRow) useBarColors(); else useDefaultColors();
+        gotoXY(1, row);
+        bool filled = false;
+        if (holdsArea) {
+            const SelectorRow& entry = s.rows[row - 1];
+            std::snprintf(text, sizeof text, " %5d - %s", entry.areaNumber, entry.areaName);
+            filled = writeWithinRow(text);
+        }
+        if (!filled) clearToEndOfRow();
+    }
+}
+
+void scrollDownOne(SelectorState& s) {
+    std::memmove(&s.rows[1], &s.rows[0], sizeof(SelectorRow) * (ListRows - 1));
+    --s.first;
+    readRow(s, 1);
+}
+
+void scrollUpOne(SelectorState& s) {
+    std::memmove(&s.rows[0], &s.rows[1], sizeof(SelectorRow) * (ListRows - 1));
+    ++s.first;
+    readRow(s, ListRows);
+}
+
+void moveUp(SelectorState& s) {
+    if (s.barRow > 1) --s.barRow;
+    else if (s.first > 1) scrollDownOne(s);
+}
+
+void moveDown(SelectorState& s) {
+    if (s.barRow < visibleRows(s)) ++s.barRow;
+    else if (s.barRow == ListRows && s.first + ListRows - 1 < s.count) scrollUpOne(s);
+}
+
+void pageUp(SelectorState& s) {
+    int above = s.first - 1;
+    if (above >= ListRows) {
+        s.first -= ListRows - 1;
+        readAllRows(s);
+    } else if (above >= 1) {
+        s.first = 1;
+        s.barRow = 1;
+        readAllRows(s);
+    } else {
+        s.barRow = 1;
+    }
+}
+
+void pageDown(SelectorState& s) {
+    if (s.count <= ListRows) {
+        if (s.count > 0) s.barRow = s.count;
+        return;
+    }
+    int below = s.count - (s.first + ListRows - 1);
+    if (below >= ListRows) {
+        s.first += ListRows - 1;
+        readAllRows(s);
+    } else if (below >= 1) {
+        s.first = s.count - (ListRows - 1);
+        s.barRow = ListRows;
+        readAllRows(s);
+    } else {
+        s.barRow = ListRows;
+    }
+}
+
+void goHome(SelectorState& s) {
+    s.first = 1;
+    s.barRow = 1;
+    readAllRows(s);
+}
+
+void goEnd(SelectorState& s) {
+    if (s.count <= ListRows) {
+        if (s.count > 0) s.barRow = s.count;
+        return;
+    }
+    s.first = s.count - (ListRows - 1);
+    s.barRow = ListRows;
+    readAllRows(s);
+}
+
+bool confirmQuit() {
+    drawBox(26, 9, {cp437("╔══════════════════════════╗"),
+                    cp437("║ Quit Morvanticelle [Y/n] ║"),
+                    cp437("╚══════════════════════════╝")});
+    return readYesNo(Answer::DefaultYes);
+}
+
+[[noreturn]] void reportMissingSysfile() {
+    writeText("\aUnable to find the file-area description of LoraBBS!\n");
+    writeText("Please run Lora Setup, and re-configure your BBS.\n");
+    writeText("Exiting with error-level 1...\n");
+    setCursorShape(CursorShape::Normal);
+    endProgram(1);
+}
+
+}  // namespace
+
+int readListKey() {
+    int code = readKey();
+    if (code == 0) return key::ext(readKey());
+    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    return code;
+}
+
+bool writeWithinRow(std::string_view text) {
+    int room = console.right - console.left + 1 - whereX() + 1;
+    if (room <= 0) return true;
+    if (static_cast<int>(text.size()) < room) {
+        writeText(text);
+        return false;
+    }
+    // Everything but the last column as usual; the last character goes into a
+    // window one column wider (or straight into its cell at the screen's edge),
+    // so that the cursor never passes the edge and nothing scrolls.
+    writeText(text.substr(0, room - 1));
+    int column = whereX(), row = whereY();
+    int left = console.left, top = console.top, right = console.right, bottom = console.bottom;
+    if (right < ScreenColumns) {
+        setWindow(left, top, right + 1, bottom);
+        gotoXY(column, row);
+        writeText(text.substr(room - 1, 1));
+        setWindow(left, top, right, bottom);
+    } else {
+        Cell& cell = console.cells[top + row - 2][left + column - 2];
+        cell.ch = static_cast<unsigned char>(text[room - 1]);
+        cell.attr = static_cast<unsigned char>((console.background & 0x0F) << 4 | (console.foreground & 0x0F));
+    }
+    return true;
+}
+
+int selectArea(int start, int mode) {
+    drawScreenFrame(false);
+    setWindow(2, 3, 79, 23);
+    useDefaultColors();
+    clearWindow();
+
+    if (!fileExists(sysfilePath())) reportMissingSysfile();
+
+    SelectorState s;
+    if (openAreaFile(s.areas)) s.count = countAreaRecords(s.areas);
+    placeBar(s, start);
+    readAllRows(s);
+
+    for (;;) {
+        showRows(s);
+        int pressed = readListKey();
+        switch (pressed) {
+        case key::ext(key::F1): showHelpPage(SelectorHelpPage); break;
+        case key::ext(key::Up): moveUp(s); break;
+        case key::ext(key::Down): moveDown(s); break;
+        case key::ext(key::PgUp): pageUp(s); break;
+        case key::ext(key::PgDn): pageDown(s); break;
+        case key::ext(key::Home): goHome(s); break;
+        case key::ext(key::End): goEnd(s); break;
+        case key::Enter:
+            if (s.count > 0) {
+                closeAreaFile(s.areas);
+                return s.first + s.barRow - 1;
+            }
+            break;
+        case key::Esc:
+        case 'Q':
+            if (mode != SelectForBrowsing || confirmQuit()) {
+                closeAreaFile(s.areas);
+                return 0;
+            }
+            break;
+        default: break;
+        }
+    }
+}
