@@ -1,3 +1,246 @@
 #include "batch/batch.h"
-int runBatchMode(const char*) { return 0; }
-int32_t dayNumber(int, int, int) { return 0; }
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/settings.h"
+#include "areas/arearecord.h"
+#include "areas/filelist.h"
+#include "areas/filetable.h"
+#include "batch/bulletin.h"
+#include "batch/compress.h"
+#include "batch/filelists.h"
+#include "console/cp437.h"
+#include "os/clock.h"
+#include "ui/frame.h"
+#include "ui/help.h"
+
+int32_t batchToday = 0;
+
+namespace {
+
+constexpr int CountColumn = 68;
+
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    return true;
+}
+
+// An option word of the form "Key:value" with at least one character of value.
+bool hasValueAfter(std::string_view word, std::string_view key) {
+    return word.size() > key.size() && equalsIgnoringCase(word.substr(0, key.size()), key);
+}
+
+std::string_view valueAfterColon(std::string_view word) {
+    size_t colon = word.find(':');
+    return colon == std::string_view::npos ? std::string_view() : word.substr(colon + 1);
+}
+
+// The decimal number at the start of a text; no digits give 0. Values above
+// the highest group are held at a bound so that no loop runs for long.
+unsigned leadingNumber(std::string_view text) {
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 100000)
+            value = 100000;
+    }
+    return value;
+}
+
+void addGroup(GroupSet& groups, unsigned group) {
+    if (group <= HighestGroup)
+        groups.words[group / 16] = static_cast<uint16_t>(groups.words[group / 16] | (1u << (group % 16)));
+}
+
+void readGroups(std::string_view list, GroupSet& groups) {
+    std::memset(groups.words, 0, sizeof groups.words);
+    groups.allGroups = false;
+    while (true) {
+        size_t comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
+        size_t hyphen = item.find('-');
+        unsigned first = leadingNumber(item.substr(0, hyphen));
+        unsigned last = hyphen == std::string_view::npos ? first : leadingNumber(item.substr(hyphen + 1));
+        for (unsigned group = first; group <= last && group <= HighestGroup; ++group)
+            addGroup(groups, group);
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+void chooseArchiver(std::string_view type, BatchOptions& options) {
+    int last = settings.lastArchiverIndex < ArchiverCount ? settings.lastArchiverIndex : ArchiverCount - 1;
+    for (int index = 1; index <= last; ++index) {
+        if (equalsIgnoringCase(type, settings.archivers[index].typeName)) {
+            options.archiverIndex = static_cast<int16_t>(index);
+            return;
+        }
+    }
+}
+
+void applyOptionWord(std::string_view word, BatchOptions& options) {
+    if (equalsIgnoringCase(word, "CD")) {
+        options.takeOtherAreas = false;
+    } else if (equalsIgnoringCase(word, "NoCD")) {
+        options.takeCdAreas = false;
+    } else if (hasValueAfter(word, "Compress:")) {
+        chooseArchiver(valueAfterColon(word), options);
+    } else if (hasValueAfter(word, "OutFile:")) {
+        std::string_view base = valueAfterColon(word).substr(0, BulletinBaseSize - 1);
+        std::memcpy(options.bulletinBase, base.data(), base.size());
+        options.bulletinBase[base.size()] = '\0';
+    } else if (hasValueAfter(word, "Group:")) {
+        readGroups(valueAfterColon(word), options.groups);
+    }
+}
+
+bool cdRomArea(const AreaRecord& area) {
+    return testBit(area.areaFlags, CdRomAreaFlag) == 1;
+}
+
+bool areaTaken(const AreaRecord& area, const BatchOptions& options) {
+    if (!groupTaken(options.groups, area.groupNumber))
+        return false;
+    if (!options.takeOtherAreas && !cdRomArea(area))
+        return false;
+    if (!options.takeCdAreas && cdRomArea(area))
+        return false;
+    return static_cast<int32_t>(area.accessLevel) <= settings.maxLevel;
+}
+
+// Writes the area's line up to the count: "%5d - %s", then spaces up to the
+// count column (a line that already reaches past it gets one space).
+void printAreaLine(const AreaRecord& area) {
+    char number[16];
+    int written = std::snprintf(number, sizeof number, "%5d - ", area.areaNumber);
+    std::string line(number, static_cast<size_t>(written));
+    line += area.areaName;
+    size_t countAt = CountColumn - 1;
+    if (line.size() < countAt)
+        line.append(countAt - line.size(), ' ');
+    else if (line.size() > countAt)
+        line += ' ';
+    printStdout(line);
+}
+
+void walkAreas(const BatchOptions& options) {
+    static AreaRecord area;
+    AreaFile areas;
+    if (!openAreaFile(areas))
+        return;
+    int position = 1;
+    while (readNextAreaRecord(areas, area)) {
+        printAreaLine(area);
+        if (!areaTaken(area, options)) {
+            printStdout("(excluded)\n");
+        } else {
+            int entries = readFileList(position, 0);
+            printfStdout("%d file(s)\n", entries);
+            if (options.command == BatchCommand::FileList)
+                writeAreaToLists(area, entries);
+            else
+                rankAreaDownloads(area, entries);
+        }
+        ++position;
+    }
+    closeAreaFile(areas);
+}
+
+}  // namespace
+
+int32_t dayNumber(int y, int month, int day) {
+    static const int daysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    int before = (month >= 1 && month <= 12) ? daysBefore[month] : 0;
+    return day + before + 365 * y - 365 + y / 4 + y / 100;
+}
+
+bool groupTaken(const GroupSet& groups, unsigned group) {
+    if (group > HighestGroup)
+        return groups.allGroups;
+    return testBit(groups.words[group / 16], static_cast<int>(group % 16)) == 1;
+}
+
+void resetBatchOptions(BatchOptions& options) {
+    options.command = BatchCommand::None;
+    options.takeCdAreas = true;
+    options.takeOtherAreas = true;
+    for (uint16_t& word : options.groups.words)
+        word = 0xFFFF;
+    options.groups.allGroups = true;
+    options.archiverIndex = 0;
+    options.bulletinBase[0] = '\0';
+}
+
+void parseBatchOptions(const char* remainder, BatchOptions& options) {
+    std::string_view rest(remainder);
+    while (!rest.empty()) {
+        size_t space = rest.find(' ');
+        std::string_view word = rest.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        if (!word.empty())
+            applyOptionWord(word, options);
+    }
+}
+
+int runBatchMode(const char* commandLine) {
+    std::string_view line(commandLine);
+    if (equalsIgnoringCase(line, "Help")) {
+        drawScreenFrame(true);
+        showHelpPage(5);
+        return 0;
+    }
+
+    printStdout("Entering command-line processing mode.\n\n");
+    LocalDateTime now = currentDateTime();
+    batchToday = dayNumber(now.year - 1900, now.month, now.day);
+
+    static BatchOptions options;
+    resetBatchOptions(options);
+    size_t space = line.find(' ');
+    std::string_view command = line.substr(0, space);
+    std::string remainder(space == std::string_view::npos ? std::string_view() : line.substr(space + 1));
+
+    if (equalsIgnoringCase(command, "FileList")) {
+        startFileLists();
+        options.command = BatchCommand::FileList;
+    }
+    if (equalsIgnoringCase(command, "BestDownload"))
+        options.command = BatchCommand::BestDownload;
+    if (options.command == BatchCommand::None) {
+        printStdout("\aGeneral failure! No command arguments entered.\n");
+        return 0;
+    }
+
+    parseBatchOptions(remainder.c_str(), options);
+    if (!options.takeCdAreas && !options.takeOtherAreas) {
+        printStdout("\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
+        return 0;
+    }
+
+    if (options.command == BatchCommand::BestDownload)
+        clearDownloadTable();
+    walkAreas(options);
+
+    if (options.command == BatchCommand::FileList) {
+        finishFileLists();
+        if (options.archiverIndex > 0)
+            compressFileLists(options.archiverIndex);
+    } else {
+        writeDownloadBulletin(options.bulletinBase);
+    }
+    return 0;
+}

@@ -6,3 +6,38 @@ int runBatchMode(const char* commandLine);
 
 // Day count of a date (y = year - 1900) as the lists compare them.
 int32_t dayNumber(int y, int month, int day);
+
+// Groups 0 to 1039, one bit each: bit r of word q is group 16 q + r.
+constexpr int GroupWords = 65;
+constexpr int HighestGroup = GroupWords * 16 - 1;
+
+struct GroupSet {
+    uint16_t words[GroupWords];
+    bool allGroups;   // the initial set, which also holds every group above 1039
+};
+
+enum class BatchCommand { None, FileList, BestDownload };
+
+constexpr int BulletinBaseSize = 100;   // at most 99 characters
+
+struct BatchOptions {
+    BatchCommand command;
+    bool takeCdAreas;
+    bool takeOtherAreas;
+    GroupSet groups;
+    int16_t archiverIndex;               // 0: no compression, else an index into settings.archivers
+    char bulletinBase[BulletinBaseSize]; // "" stands for TOP25D
+};
+
+// Everything taken, no command, no compression.
+void resetBatchOptions(BatchOptions& options);
+
+// Reads the option words of the remainder of the command line (after the
+// command word) into `options`; words that fit no option are ignored.
+void parseBatchOptions(const char* remainder, BatchOptions& options);
+
+// Whether a group is in the set.
+bool groupTaken(const GroupSet& groups, unsigned group);
+
+// Today's day number, set by the batch run before any worker is called.
+extern int32_t batchToday;

@@ -1,0 +1,170 @@
+#include "batch/bulletin.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/bbsconfig.h"
+#include "app/settings.h"
+#include "areas/arearecord.h"
+#include "console/cp437.h"
+#include "os/files.h"
+
+TopDownloadEntry topDownloads[TopDownloadPlaces];
+
+namespace {
+
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Puts an entry at place index `at` (0-based), moving the places below it down.
+void enterAt(int at, const char* name, uint32_t downloads, int32_t area) {
+    for (int place = TopDownloadPlaces - 1; place > at; --place)
+        topDownloads[place] = topDownloads[place - 1];
+    TopDownloadEntry& entry = topDownloads[at];
+    std::snprintf(entry.fileName, sizeof entry.fileName, "%s", name);
+    entry.downloads = downloads;
+    entry.area = area;
+}
+
+// The fields of one place: NAME, GAP, COUNT and AREA.
+struct PlaceFields {
+    char name[NameSize + 1];
+    const char* gap;
+    char count[16];
+    char area[16];
+};
+
+PlaceFields placeFields(const TopDownloadEntry& entry) {
+    PlaceFields fields;
+    std::snprintf(fields.name, sizeof fields.name, "%-12s", entry.fileName);
+    fields.gap = entry.downloads > 999 ? " " : "  ";
+    std::snprintf(fields.count, sizeof fields.count, "%3d", static_cast<int32_t>(entry.downloads));
+    std::snprintf(fields.area, sizeof fields.area, "%5d", entry.area);
+    return fields;
+}
+
+std::string placeNumber(int place) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d. ", place);
+    return text;
+}
+
+std::string ansiCell(int place) {
+    PlaceFields f = placeFields(topDownloads[place - 1]);
+    return std::string(" \x1b[0;1;35m") + placeNumber(place) + "\x1b[0;1;32m" + f.name + f.gap +
+           "\x1b[0;34m[\x1b[0;1;33m" + f.count + "\x1b[0;34m]" + "  area#" + "\x1b[0;1;36m" + f.area +
+           "  \x1b[0;1;34m" + cp437("║");
+}
+
+std::string plainCell(int place) {
+    PlaceFields f = placeFields(topDownloads[place - 1]);
+    return " " + placeNumber(place) + f.name + f.gap + "[" + f.count + "]" + "  area#" + f.area + "  " +
+           cp437("║");
+}
+
+struct Bulletin {
+    TextWriter ansi;
+    TextWriter plain;
+    void line(const std::string& ansiText, const std::string& plainText) {
+        if (ansi.isOpen())
+            ansi.write(ansiText);
+        if (plain.isOpen())
+            plain.write(plainText);
+    }
+};
+
+}  // namespace
+
+void clearDownloadTable() {
+    for (TopDownloadEntry& entry : topDownloads) {
+        entry.fileName[0] = '\0';
+        entry.downloads = 0;
+        entry.area = 0;
+    }
+}
+
+bool readDownloadCount(const char* description, uint32_t& count) {
+    unsigned char open = counterOpen();
+    // A BBS without counter characters keeps no counts in its descriptions.
+    if (open == 0 || static_cast<unsigned char>(description[0]) != open)
+        return false;
+    char close = static_cast<char>(counterClose());
+    const char* text = description + 1;
+    while (*text == ' ')
+        ++text;
+    const char* end = (close != '\0') ? std::strchr(text, close) : nullptr;
+    if (end == nullptr)
+        end = text + std::strlen(text);
+    bool negative = false;
+    if (text < end && (*text == '+' || *text == '-')) {
+        negative = *text == '-';
+        ++text;
+    }
+    uint32_t value = 0;
+    for (; text < end && *text >= '0' && *text <= '9'; ++text)
+        value = value * 10u + static_cast<uint32_t>(*text - '0');
+    count = negative ? 0u - value : value;
+    return true;
+}
+
+void rankAreaDownloads(const AreaRecord& area, int entries) {
+    for (int k = 0; k < entries; ++k) {
+        uint32_t count = 0;
+        if (!readDownloadCount(slotDescription(k), count))
+            continue;
+        for (int place = 0; place < TopDownloadPlaces; ++place) {
+            if (topDownloads[place].downloads < count) {
+                enterAt(place, slotRecord(k).name, count, area.areaNumber);
+                break;
+            }
+        }
+    }
+}
+
+void writeDownloadBulletin(const char* baseName) {
+    std::string base = (baseName != nullptr && baseName[0] != '\0') ? baseName : "TOP25D";
+    Bulletin out{TextWriter(base + ".ANS", "w"), TextWriter(base + ".ASC", "w")};
+
+    std::string name = systemName();
+    size_t length = name.size();
+    size_t half = length / 2;
+    std::string center((length % 2 == 0 ? 1 : 0) + (half < 23 ? 23 - half : 0), ' ');
+    std::string title = center + "The 25 most popular files of " + name + "\n";
+    out.line("\f\x1b[255D\n\x1b[0;1;36m" + title, "\f\n" + title);
+
+    std::string smallTop = cp437("╔") + repeated(cp437("═"), 39) + cp437("╗") + "\n";
+    out.line("\x1b[18C\x1b[0;1;34m" + smallTop, std::string(18, ' ') + smallTop);
+
+    PlaceFields first = placeFields(topDownloads[0]);
+    out.line(std::string("\x1b[18C") + cp437("║  ") + "\x1b[0;1;35m1. \x1b[0;1;32m" + first.name + first.gap +
+                 "\x1b[0;34m[\x1b[0;1;33m" + first.count + "\x1b[0;34m]" + "  area# " + "\x1b[0;1;36m" +
+                 first.area + "  \x1b[0;1;34m" + cp437("║") + "\n",
+             std::string(18, ' ') + cp437("║  ") + "1. " + first.name + first.gap + "[" + first.count + "]" +
+                 "  area# " + first.area + "  " + cp437("║") + "\n");
+
+    std::string boxTop = cp437("╔") + repeated(cp437("═"), 17) + cp437("╩") + repeated(cp437("═"), 20) +
+                         cp437("╦") + repeated(cp437("═"), 18) + cp437("╩") + repeated(cp437("═"), 19) +
+                         cp437("╗") + "\n";
+    out.line(boxTop, boxTop);
+
+    for (int place = 2; place <= 24; place += 2) {
+        out.line(cp437("║") + ansiCell(place) + ansiCell(place + 1) + "\n",
+                 cp437("║") + plainCell(place) + plainCell(place + 1) + "\n");
+    }
+
+    std::string boxBottom = cp437("╚") + repeated(cp437("═"), 38) + cp437("╩") + repeated(cp437("═"), 38) +
+                            cp437("╝") + "\n";
+    out.line(boxBottom, boxBottom);
+
+    std::string credit = std::string("Bulletin created by Morvanticelle version ") + ProgramVersion + "\n";
+    out.line("\x1b[16C\x1b[0;1;33m" + credit, std::string(16, ' ') + credit);
+    out.line("\x1b[0;1;30m\x1b[D\x01\x01\x1b[0m", "\x01\x01");
+
+    out.ansi.close();
+    out.plain.close();
+}

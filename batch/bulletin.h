@@ -1,0 +1,28 @@
+// The bulletin of the 25 most downloaded files (BestDownload).
+#pragma once
+#include <cstdint>
+
+#include "areas/filetable.h"
+
+struct AreaRecord;
+
+constexpr int TopDownloadPlaces = 25;
+
+struct TopDownloadEntry {
+    char fileName[NameSize];
+    uint32_t downloads;
+    int32_t area;
+};
+
+// Places 1 to 25 at indices 0 to 24.
+extern TopDownloadEntry topDownloads[TopDownloadPlaces];
+
+// Empties every place (empty name, 0 downloads, area 0).
+void clearDownloadTable();
+// Enters the download counts of file table entries 0..entries-1.
+void rankAreaDownloads(const AreaRecord& area, int entries);
+// Writes base.ANS and base.ASC ("TOP25D" when the base is empty).
+void writeDownloadBulletin(const char* baseName);
+
+// The download count at the start of a description; false when it carries none.
+bool readDownloadCount(const char* description, uint32_t& count);

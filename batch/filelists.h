@@ -1,0 +1,25 @@
+// The all-files and new-files lists of the FileList command.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct AreaRecord;
+
+struct ListTotals {
+    uint32_t allCount;
+    uint64_t allSize;
+    uint32_t newCount;   // new files, those of CD-ROM areas included
+    uint64_t newSize;
+};
+
+extern ListTotals listTotals;
+
+// Creates or empties both lists, writes their headers and clears the totals.
+void startFileLists();
+// Appends the area's block with file table entries 0..entries-1 to the lists.
+void writeAreaToLists(const AreaRecord& area, int entries);
+// Appends the grand totals and the closing rule.
+void finishFileLists();
+
+// Unsigned decimal text with "," between groups of three digits.
+std::string formatThousands(uint32_t value);
