@@ -1,5 +1,19 @@
 #include "areas/filelist.h"
-int readFileList(int, int) { return 0; }
-std::string listFilePath(const char*, const char*) { return {}; }
-std::string backupFilePath(const char*, const char*, int) { return {}; }
-int writeFileList(const char*, const char*, int, int) { return -1; }
+
+#include "os/paths.h"
+
+std::string listFilePath(const char* downloadPath, const char* fileListPath) {
+    if (fileListPath[0] != '\0')
+        return fileListPath;
+    return std::string(downloadPath) + "FILES.BBS";
+}
+
+std::string backupFilePath(const char* downloadPath, const char* fileListPath, int areaNumber) {
+    if (fileListPath[0] == '\0')
+        return std::string(downloadPath) + "FILES.BAK";
+    return std::string(directoryPart(fileListPath)) + "FA" + std::to_string(areaNumber) + ".BAK";
+}
+
+std::string newListFilePath(const std::string& listPath) {
+    return listPath + ".$$$";
+}
