@@ -1,0 +1,202 @@
+// The file, path and process layer on a real temporary directory.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "os/clock.h"
+#include "os/files.h"
+#include "os/paths.h"
+#include "os/process.h"
+
+namespace {
+
+class OsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/morvanti-os-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        clearDriveMap();
+        mapDrive('d', root);
+    }
+    void TearDown() override {
+        clearDriveMap();
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
+    void makeDir(const std::string& relative) { ::mkdir((root + "/" + relative).c_str(), 0755); }
+    void put(const std::string& relative, const std::string& bytes) {
+        std::ofstream(root + "/" + relative, std::ios::binary) << bytes;
+    }
+    std::string get(const std::string& relative) {
+        std::ifstream in(root + "/" + relative, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::string root;
+};
+
+TEST_F(OsTest, PathsTranslateThroughTheDriveMapIgnoringCase) {
+    makeDir("Lora");
+    makeDir("Lora/files");
+    put("Lora/files/Game.zip", "x");
+    struct Case {
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"D:\\LORA\\FILES\\GAME.ZIP", root + "/Lora/files/Game.zip"},
+        {"d:/lora/Files/game.ZIP", root + "/Lora/files/Game.zip"},
+        {"D:\\LORA\\FILES\\", root + "/Lora/files/"},
+        // A component that does not exist keeps its spelling, and so does the rest.
+        {"D:\\LORA\\NEW\\FILES.BBS", root + "/Lora/NEW/FILES.BBS"},
+        {"D:\\LORA\\FILES\\NEW.TXT", root + "/Lora/files/NEW.TXT"},
+        // ".." never climbs above the drive's directory.
+        {"D:\\..\\..\\LORA\\FILES\\GAME.ZIP", root + "/Lora/files/Game.zip"},
+        // An unmapped drive stands for the host's root.
+        {"Q:\\TMP", "/tmp"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
+}
+
+TEST_F(OsTest, ExactSpellingWinsOverOtherCase) {
+    put("readme.txt", "lower");
+    put("README.TXT", "upper");
+    EXPECT_EQ(hostPath("D:\\README.TXT"), root + "/README.TXT");
+    EXPECT_EQ(hostPath("D:\\readme.txt"), root + "/readme.txt");
+    DirectoryListing listing;
+    ASSERT_TRUE(listDirectory("D:\\", listing));
+    ASSERT_NE(listing.find("readme.txt"), nullptr);
+    EXPECT_EQ(listing.find("readme.txt")->name, "readme.txt");
+    EXPECT_EQ(listing.find("README.TXT")->name, "README.TXT");
+}
+
+TEST_F(OsTest, DirectorySearchFindsNormalFilesOnly) {
+    makeDir("dir");
+    makeDir("sub");
+    put("dir/Game.ZIP", std::string(1234, 'g'));
+    put("dir/.hidden", "h");
+    ::mkdir((root + "/dir/SUBDIR").c_str(), 0755);
+    ::symlink((root + "/dir/Game.ZIP").c_str(), (root + "/dir/link.zip").c_str());
+    ::symlink((root + "/nowhere").c_str(), (root + "/dir/dangling.zip").c_str());
+    put("dir/ro.txt", "r");
+    ::chmod((root + "/dir/ro.txt").c_str(), 0444);
+
+    DirectoryListing listing;
+    ASSERT_TRUE(listDirectory("D:\\DIR\\", listing));
+    std::string names;
+    for (const auto& f : listing.files) names += f.name + ",";
+    EXPECT_EQ(names, "Game.ZIP,link.zip,ro.txt,");
+    const FoundFile* game = listing.find("game.zip");
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->size, 1234);
+    EXPECT_FALSE(game->readOnly);
+    EXPECT_TRUE(listing.find("RO.TXT")->readOnly);
+    EXPECT_EQ(listing.find("SUBDIR"), nullptr);
+    EXPECT_EQ(listing.find(".hidden"), nullptr);
+
+    FoundFile found;
+    EXPECT_TRUE(findNormalFile("D:\\DIR\\GAME.ZIP", found));
+    EXPECT_EQ(found.name, "Game.ZIP");
+    EXPECT_FALSE(findNormalFile("D:\\DIR\\SUBDIR", found));
+    EXPECT_FALSE(findNormalFile("D:\\DIR\\.HIDDEN", found));
+    EXPECT_FALSE(findNormalFile("D:\\DIR\\MISSING.ZIP", found));
+    EXPECT_FALSE(findNormalFile("D:\\NOPE\\GAME.ZIP", found));
+    EXPECT_FALSE(listDirectory("D:\\NOPE\\", listing));
+    EXPECT_EQ(openFile("D:\\DIR\\SUBDIR", "rb"), nullptr);
+}
+
+TEST_F(OsTest, TextReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
+    put("list.bbs", "one\r\ntwo\r\r\n\r\nlast\x1A" "after\r\n");
+    TextReader reader("D:\\LIST.BBS");
+    ASSERT_TRUE(reader.isOpen());
+    std::string line;
+    bool lineEnd;
+    std::string seen;
+    while (reader.readLine(line, &lineEnd)) seen += "[" + line + (lineEnd ? "|" : "") + "]";
+    EXPECT_EQ(seen, "[one|][two|][|][last]");
+
+    put("long.bbs", std::string(5000, 'a') + "\nend");
+    TextReader longReader("D:\\long.bbs");
+    ASSERT_TRUE(longReader.readLine(line, &lineEnd));
+    EXPECT_EQ(line.size(), 5000u);
+    ASSERT_TRUE(longReader.readLine(line, &lineEnd));
+    EXPECT_EQ(line, "end");
+    EXPECT_FALSE(lineEnd);
+    EXPECT_FALSE(longReader.readLine(line));
+
+    TextReader missing("D:\\MISSING.BBS");
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_FALSE(missing.readLine(line));
+}
+
+TEST_F(OsTest, TextWritingEndsLinesWithCrLf) {
+    {
+        TextWriter writer("D:\\OUT.TXT", "w");
+        ASSERT_TRUE(writer.isOpen());
+        writer.write("a\nb");
+        writer.printf("%s %d\n", "\xC4\xC4", 42);
+        EXPECT_TRUE(writer.close(true));
+    }
+    {
+        TextWriter writer("D:\\out.txt", "a");
+        writer.write("\n");
+    }
+    EXPECT_EQ(get("OUT.TXT"), "a\r\nb\xC4\xC4 42\r\n\r\n");
+}
+
+TEST_F(OsTest, RenameRefusesAnExistingTargetAndReplaceDoesNot) {
+    put("a.txt", "A");
+    put("b.txt", "B");
+    EXPECT_FALSE(renameFile("D:\\A.TXT", "D:\\B.TXT"));
+    EXPECT_EQ(get("b.txt"), "B");
+    EXPECT_TRUE(renameFile("D:\\A.TXT", "D:\\C.TXT"));
+    EXPECT_EQ(get("C.TXT"), "A");
+    EXPECT_TRUE(replaceFile("D:\\C.TXT", "D:\\B.TXT"));
+    EXPECT_EQ(get("b.txt"), "A");
+    EXPECT_TRUE(deleteFile("D:\\B.TXT"));
+    EXPECT_FALSE(fileExists("D:\\B.TXT"));
+    EXPECT_FALSE(deleteFile("D:\\B.TXT"));
+}
+
+TEST_F(OsTest, FatDatesRoundTripAndClampBefore1980) {
+    put("dated.txt", "d");
+    uint16_t date = (19 << 9) | (12 << 5) | 31;   // 1999-12-31
+    uint16_t time = (23 << 11) | (59 << 5) | 29;   // 23:59:58
+    ASSERT_TRUE(setFileDateTime("D:\\DATED.TXT", date, time));
+    FoundFile found;
+    ASSERT_TRUE(findNormalFile("D:\\DATED.TXT", found));
+    EXPECT_EQ(found.fatDate, date);
+    EXPECT_EQ(found.fatTime, time);
+    EXPECT_EQ(fatDateOf(0), (1 << 5) | 1);   // 1970 reads as 1980-01-01
+}
+
+TEST_F(OsTest, ClockSeamFixesToday) {
+    fixDateTime({2001, 2, 3, 4, 5, 6});
+    LocalDateTime now = currentDateTime();
+    EXPECT_EQ(now.year, 2001);
+    EXPECT_EQ(now.day, 3);
+    clearFixedDateTime();
+    EXPECT_GE(currentDateTime().year, 2024);
+}
+
+TEST_F(OsTest, PathInCommandIsOneArgumentAndRunsNothing) {
+    makeDir("odd");
+    const std::string nasty = "it's a; touch PWNED $(touch PWNED2) `touch PWNED3` \"q\".txt";
+    put("odd/" + nasty, "content");
+    ::chdir(root.c_str());
+    runCommand("cat " + commandPath("D:\\ODD\\" + nasty) + " > copied.txt");
+    EXPECT_EQ(get("copied.txt"), "content");
+    EXPECT_EQ(::access((root + "/PWNED").c_str(), F_OK), -1);
+    EXPECT_EQ(::access((root + "/PWNED2").c_str(), F_OK), -1);
+    EXPECT_EQ(::access((root + "/PWNED3").c_str(), F_OK), -1);
+    EXPECT_EQ(shellQuote("a'b"), "'a'\\''b'");
+    ::chdir("/");
+}
+
+}  // namespace
