@@ -264,4 +264,38 @@ TEST_F(ConfigTest, ReadingAgainStartsFromTheDefaults) {
     EXPECT_STREQ(settings.archivers[ArjArchiver].program, "arj");
 }
 
+// Random files built from keywords, spaces, digits and arbitrary bytes: the
+// reading never fails on them (no LoraConfig) and every text field ends inside
+// itself (the sanitizers watch the rest).
+TEST_F(ConfigTest, RandomFilesKeepEveryFieldInside) {
+    const char* const words[] = {"NoDesc ", "ZIP ", "unZIP ", "ARJ ", "RAR ", "LZH ", "JPG-View ", "GIF-View ",
+                                 "ArchiveShell ", "DefaultColor ", "BarColor ", "PopupColor ", "MaxLevel ",
+                                 "AllFilesList ", "NewFilesList ", "NewFilesDays ", "CompressLists ",
+                                 "ShowAvatar ", "UseInfoZIP ", "ShowAreaInfo ", "Drive ", ";", " ", "\n",
+                                 "\r\n", "-", "99999", "Sysop", "No", "Yes"};
+    unsigned seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes = driveLine();
+        int pieces = static_cast<int>(next() % 80);
+        for (int i = 0; i < pieces; ++i) {
+            if (next() % 3 == 0) {
+                int run = static_cast<int>(next() % 150);
+                for (int k = 0; k < run; ++k) {
+                    char c = static_cast<char>(next() & 0xFF);
+                    bytes += c == 0x1A ? 'x' : c;   // a Ctrl-Z would end the file early
+                }
+            } else {
+                bytes += words[next() % (sizeof words / sizeof words[0])];
+            }
+        }
+        ASSERT_EQ(readWith(bytes), 0) << "round " << round;
+        EXPECT_LT(strnlen(settings.noDescText, sizeof settings.noDescText), sizeof settings.noDescText);
+        EXPECT_LT(strnlen(settings.jpgViewer, sizeof settings.jpgViewer), sizeof settings.jpgViewer);
+        EXPECT_LT(strnlen(settings.allFilesList, sizeof settings.allFilesList), sizeof settings.allFilesList);
+        for (const ArchiverDef& a : settings.archivers)
+            EXPECT_LT(strnlen(a.program, sizeof a.program), sizeof a.program);
+    }
+}
+
 }  // namespace
