@@ -1,0 +1,353 @@
+// The all-files and new-files lists of "FileList", compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "batch/batch.h"
+#include "batch/filelists.h"
+#include "console/cp437.h"
+#include "os/clock.h"
+#include "tests/support/bbsfixture.h"
+
+namespace {
+
+std::time_t noon(int year, int month, int day) {
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = 12;
+    when.tm_isdst = -1;
+    return std::mktime(&when);
+}
+
+std::string rule(const char* utf8, int times = 78) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += cp437(utf8);
+    return text;
+}
+
+const std::string S78 = rule("─");
+const std::string D78 = rule("═");
+const std::string Indent(31, ' ');
+
+// The lines of a text file, each ended with CR LF.
+std::string fileOf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+    to.insert(to.end(), lines.begin(), lines.end());
+}
+
+const std::string Text48 = "A description that is exactly forty-eight chars.";
+const std::string Text49 = "A description line that is forty-nine chars long.";
+const std::string Word60 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01234567";
+const std::string LongComment =
+    "This comment line is long enough to wrap past the eightieth column of the list file, see.";
+
+class FileListTest : public BbsFixture {
+protected:
+    void SetUp() override {
+        BbsFixture::SetUp();
+        std::snprintf(settings.allFilesList, sizeof settings.allFilesList, "C:\\LISTS\\ALLFILES.TXT");
+        std::snprintf(settings.newFilesList, sizeof settings.newFilesList, "C:\\LISTS\\NEWFILES.TXT");
+        std::filesystem::create_directories(tempDir + "/LISTS");
+        settings.newFilesDays = 7;
+        settings.maxLevel = 64;
+        fixDateTime(LocalDateTime{1998, 5, 20, 3, 0, 0});
+    }
+    void TearDown() override {
+        clearFixedDateTime();
+        BbsFixture::TearDown();
+    }
+
+    std::string allList() const { return readHostFile(tempDir + "/LISTS/ALLFILES.TXT"); }
+    std::string newList() const { return readHostFile(tempDir + "/LISTS/NEWFILES.TXT"); }
+
+    // Uploads with every kind of FILES.BBS line, a CD-ROM area, an excluded
+    // area, an area without a list and an area of old files only.
+    void buildSampleBbs() {
+        setAreas({
+            {"Uploads", 1, "C:\\LORA\\FILES\\UPLOAD\\", "", 0, 0, false},
+            {"CD-ROM Collection", 12, "C:\\CDROM\\", "", 3, 10, true},
+            {"Sysop only", 20, "C:\\LORA\\FILES\\SYSOP\\", "", 0, 100, false},
+            {"Empty area", 30, "C:\\LORA\\FILES\\EMPTY\\", "", 0, 0, false},
+            {"Old stuff", 40, "C:\\LORA\\FILES\\OLD\\", "", 1039, 64, false},
+        });
+        writeList(1, crlf(" ----- Latest uploads -----\n"
+                          "NEWFILE.ZIP  A new archive\n"
+                          " > with a second line\n"
+                          "OLDFILE.ZIP  Old file description\n"
+                          "OFFLINE.TXT  Not on disk\n"
+                          "ZERO.DAT     Zero-size file on disk\n"
+                          "NAMEONLY.TXT\n"
+                          "\n"
+                          "EMPTY.TXT    \n"
+                          "WRAP48.ZIP   " + Text48 + "\n"
+                          "WRAP49.ZIP   " + Text49 + "\n"
+                          "LONGWORD.ZIP " + Word60 + "\n"
+                          "AVATAR.ZIP   \x16\x01\x1f" "Coloured text\n"
+                          "AVATAR2.ZIP  \x16\x01\x10\x1f" "Quoted colour\n"
+                          "FIRSTGAP.ZIP \xa7Second line\n"
+                          " " + LongComment + "\n"
+                          " > and its continuation\n"));
+        addFile(1, "NEWFILE.ZIP", 12345, noon(1998, 5, 13));
+        addFile(1, "OLDFILE.ZIP", 999, noon(1998, 5, 12));
+        addFile(1, "ZERO.DAT", 0, noon(1998, 5, 1));
+        addFile(1, "NAMEONLY.TXT", 100, noon(1998, 1, 15));
+        addFile(1, "EMPTY.TXT", 1, noon(1997, 12, 24));
+        addFile(1, "WRAP48.ZIP", 2000000, noon(1998, 5, 20));
+        addFile(1, "WRAP49.ZIP", 48, noon(1999, 12, 31));
+        addFile(1, "LONGWORD.ZIP", 1234567, noon(2000, 1, 5));
+        addFile(1, "AVATAR.ZIP", 10, noon(1998, 3, 1));
+        addFile(1, "AVATAR2.ZIP", 20, noon(1998, 3, 2));
+        addFile(1, "FIRSTGAP.ZIP", 77, noon(1998, 5, 19));
+
+        writeList(2, crlf("CDNEW.ZIP    Fresh from the disc\nCDOLD.ZIP    Classic software\n"));
+        addFile(2, "CDNEW.ZIP", 5000, noon(1998, 5, 18));
+        addFile(2, "CDOLD.ZIP", 3000, noon(1990, 6, 30));
+
+        writeList(3, crlf("SECRET.ZIP   Not for the lists\n"));
+        addFile(3, "SECRET.ZIP", 10, noon(1998, 5, 20));
+
+        writeList(5, crlf("ANCIENT.ARC  From the old days\n"));
+        addFile(5, "ANCIENT.ARC", 640, noon(1989, 11, 11));
+    }
+
+    static std::vector<std::string> uploadEntries() {
+        return {
+            "----- Latest uploads -----",
+            "NEWFILE.ZIP    12345 13-05-98* A new archive",
+            Indent + " with a second line",
+            "OLDFILE.ZIP      999 12-05-98  Old file description",
+            "OFFLINE.TXT          Off-Line  Not on disk",
+            "ZERO.DAT             Off-Line  Zero-size file on disk",
+            // A name alone is read as the name, three spaces and the NoDesc text.
+            "NAMEONLY.TXT     100 15-01-98    <No description available>",
+            " ",
+            "EMPTY.TXT          1 24-12-97  ",
+            "WRAP48.ZIP   2000000 20-05-98* A description that is exactly forty-eight chars.",
+            "WRAP49.ZIP        48 31-12-99* A description line that is forty-nine chars",
+            Indent + "long.",
+            "LONGWORD.ZIP 1234567 05-01-00* ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv",
+            Indent + "wxyz01234567",
+            "AVATAR.ZIP        10 01-03-98  Coloured text",
+            "AVATAR2.ZIP       20 02-03-98  Quoted colour",
+            "FIRSTGAP.ZIP      77 19-05-98* ",
+            Indent + "Second line",
+            "This comment line is long enough to wrap past the eightieth column of the list",
+            "file, see.",
+            Indent + " and its continuation",
+        };
+    }
+    static std::vector<std::string> cdEntries() {
+        return {
+            "CDNEW.ZIP       5000 18-05-98* Fresh from the disc",
+            "CDOLD.ZIP       3000 30-06-90  Classic software",
+        };
+    }
+    static std::vector<std::string> oldEntries() { return {"ANCIENT.ARC      640 11-11-89  From the old days"}; }
+
+    static std::vector<std::string> areaHeader(const std::string& title) {
+        return {"", " " + D78, "", title, "", " " + S78, ""};
+    }
+    static std::vector<std::string> areaFooter(const std::string& found) {
+        return {"", " " + S78, "", found};
+    }
+
+    static std::vector<std::string> expectedNewList() {
+        std::vector<std::string> lines = {" " + S78, "", "   Morvanticelle 0.30", ""};
+        append(lines, areaHeader(" Area# 1 - Uploads"));
+        append(lines, {
+                          "NEWFILE.ZIP    12345 13-05-98  A new archive",
+                          Indent + " with a second line",
+                          "WRAP48.ZIP   2000000 20-05-98  A description that is exactly forty-eight chars.",
+                          "WRAP49.ZIP        48 31-12-99  A description line that is forty-nine chars",
+                          Indent + "long.",
+                          "LONGWORD.ZIP 1234567 05-01-00  ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv",
+                          Indent + "wxyz01234567",
+                          "FIRSTGAP.ZIP      77 19-05-98  ",
+                          Indent + "Second line",
+                      });
+        append(lines, areaFooter(" 5 file(s) found, with a size of 3,247,037 bytes."));
+        append(lines, {" ", " " + D78, "", " A total of 6 file(s) found, with a size of 3,252,037 bytes.", "",
+                       " " + S78});
+        return lines;
+    }
+};
+
+TEST_F(FileListTest, ListsWithAreaInformation) {
+    buildSampleBbs();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runBatchMode("FileList"), 0);
+    std::string console = testing::internal::GetCapturedStdout();
+
+    std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", ""};
+    append(all, areaHeader(" Area# 1 - Uploads"));
+    append(all, uploadEntries());
+    append(all, areaFooter(" 10 file(s) found, with a size of 3,248,167 bytes."));
+    append(all, areaHeader(" Area# 12 - CD-ROM Collection"));
+    append(all, cdEntries());
+    append(all, areaFooter(" 2 file(s) found, with a size of 8,000 bytes."));
+    append(all, areaHeader(" Area# 30 - Empty area"));
+    append(all, areaFooter(" 0 file(s) found, with a size of 0 bytes."));
+    append(all, areaHeader(" Area# 40 - Old stuff"));
+    append(all, oldEntries());
+    append(all, areaFooter(" 1 file(s) found, with a size of 640 bytes."));
+    append(all, {"", " " + D78, "", " A total of 13 file(s) found, with a size of 3,256,807 bytes.", "",
+                 " " + S78});
+
+    EXPECT_EQ(allList(), fileOf(all));
+    EXPECT_EQ(newList(), fileOf(expectedNewList()));
+    EXPECT_EQ(listTotals.newCount, 6u);
+
+    auto areaLine = [](std::string text, const char* count) {
+        text.resize(67, ' ');
+        return text + count + "\n";
+    };
+    EXPECT_EQ(console, "Entering command-line processing mode.\n\n" +
+                           areaLine("    1 - Uploads", "15 file(s)") +
+                           areaLine("   12 - CD-ROM Collection", "2 file(s)") +
+                           areaLine("   20 - Sysop only", "(excluded)") +
+                           areaLine("   30 - Empty area", "0 file(s)") +
+                           areaLine("   40 - Old stuff", "1 file(s)"));
+}
+
+TEST_F(FileListTest, ListsWithoutAreaInformation) {
+    buildSampleBbs();
+    settings.showAreaInfo = 0;
+    testing::internal::CaptureStdout();
+    runBatchMode("filelist");
+    testing::internal::GetCapturedStdout();
+
+    std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", "", "", " " + S78, ""};
+    append(all, uploadEntries());
+    all.push_back("");
+    append(all, cdEntries());
+    all.push_back("");
+    all.push_back("");   // the empty area
+    append(all, oldEntries());
+    all.push_back("");
+    append(all, {" " + S78, "", " A total of 13 file(s) found, with a size of 3,256,807 bytes.", "", " " + S78});
+
+    EXPECT_EQ(allList(), fileOf(all));
+    // The new-files list carries its area blocks whatever ShowAreaInfo says.
+    EXPECT_EQ(newList(), fileOf(expectedNewList()));
+}
+
+TEST_F(FileListTest, NoNewFileLeavesTheNewListWithHeaderAndTotal) {
+    setAreas({{"Old stuff", 40, "C:\\LORA\\FILES\\OLD\\", "", 0, 0, false}});
+    writeList(1, crlf("ANCIENT.ARC  From the old days\n"));
+    addFile(1, "ANCIENT.ARC", 640, noon(1998, 5, 12));   // eight days before today
+    testing::internal::CaptureStdout();
+    runBatchMode("FileList");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(newList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", "", "", " " + D78, "",
+                                 " A total of 0 file(s) found, with a size of 0 bytes.", "", " " + S78}));
+}
+
+TEST_F(FileListTest, NewFilesDaysZeroTakesOnlyTodayAndLater) {
+    settings.newFilesDays = 0;
+    setAreas({{"Uploads", 1, "C:\\LORA\\FILES\\UPLOAD\\", "", 0, 0, false}});
+    writeList(1, crlf("YESTERDY.ZIP x\nTODAY.ZIP    x\nTOMORROW.ZIP x\n"));
+    addFile(1, "YESTERDY.ZIP", 1, noon(1998, 5, 19));
+    addFile(1, "TODAY.ZIP", 2, noon(1998, 5, 20));
+    addFile(1, "TOMORROW.ZIP", 3, noon(1998, 5, 21));
+    testing::internal::CaptureStdout();
+    runBatchMode("FileList");
+    testing::internal::GetCapturedStdout();
+    std::string all = allList();
+    EXPECT_NE(all.find("YESTERDY.ZIP       1 19-05-98  x\r\n"), std::string::npos);
+    EXPECT_NE(all.find("TODAY.ZIP          2 20-05-98* x\r\n"), std::string::npos);
+    EXPECT_NE(all.find("TOMORROW.ZIP       3 21-05-98* x\r\n"), std::string::npos);
+    EXPECT_EQ(listTotals.newCount, 2u);
+    EXPECT_EQ(listTotals.newSize, 5u);
+}
+
+// Sizes add up in 32 bits per area and are shown modulo 2^32 in the totals.
+TEST_F(FileListTest, SizeTotalsWrapAt32Bits) {
+    setAreas({{"Big files", 5, "C:\\BIG\\", "", 0, 0, false}});
+    writeList(1, crlf("HUGE1.ISO    one\nHUGE2.ISO    two\nTINY.TXT     three\n"));
+    for (const char* name : {"HUGE1.ISO", "HUGE2.ISO"}) {
+        std::string path = host("C:\\BIG\\") + "/" + name;
+        writeHostFile(path, "");
+        std::filesystem::resize_file(path, 2147483647);   // sparse: takes no room
+        setHostFileTime(path, noon(1998, 1, 1));
+    }
+    addFile(1, "TINY.TXT", 2, noon(1998, 1, 1));
+    testing::internal::CaptureStdout();
+    runBatchMode("FileList");
+    testing::internal::GetCapturedStdout();
+    std::string all = allList();
+    EXPECT_NE(all.find("HUGE1.ISO   2147483647 01-01-98  one\r\n"), std::string::npos);
+    EXPECT_NE(all.find(" 3 file(s) found, with a size of 0 bytes.\r\n"), std::string::npos);
+    EXPECT_NE(all.find(" A total of 3 file(s) found, with a size of 0 bytes.\r\n"), std::string::npos);
+    EXPECT_EQ(listTotals.allSize, 4294967296u);
+}
+
+// Both lists are emptied as soon as the command word is read, even when the
+// options then fail.
+TEST_F(FileListTest, CdAndNoCdLeaveListsWithHeadersOnly) {
+    writeHostFile(tempDir + "/LISTS/ALLFILES.TXT", "old contents");
+    testing::internal::CaptureStdout();
+    runBatchMode("FileList CD NoCD");
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "Entering command-line processing mode.\n\n"
+                       "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
+    EXPECT_EQ(allList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", ""}));
+    EXPECT_EQ(newList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", ""}));
+}
+
+TEST_F(FileListTest, MissingSysfileStillWritesTheTotals) {
+    std::filesystem::remove(tempDir + "/LORA/SYSFILE.DAT");
+    testing::internal::CaptureStdout();
+    runBatchMode("FileList");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Entering command-line processing mode.\n\n");
+    EXPECT_EQ(allList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", "", "", " " + D78, "",
+                                 " A total of 0 file(s) found, with a size of 0 bytes.", "", " " + S78}));
+}
+
+TEST_F(FileListTest, WrappedDescriptionOfTheReferenceExample) {
+    fixDateTime(LocalDateTime{1996, 2, 3, 12, 0, 0});
+    setAreas({{"Uploads", 1, "C:\\LORA\\FILES\\UPLOAD\\", "", 0, 0, false}});
+    writeList(1, crlf("FILE.ZIP     A very useful archive of things that does many things for the sysop and "
+                      "users alike\n"));
+    addFile(1, "FILE.ZIP", 12345, noon(1996, 2, 1));
+    testing::internal::CaptureStdout();
+    runBatchMode("FileList");
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(allList().find("\r\n\r\nFILE.ZIP       12345 01-02-96* A very useful archive of things that does many\r\n"
+                             "                               things for the sysop and users alike\r\n\r\n"),
+              std::string::npos);
+    EXPECT_NE(newList().find("\r\n\r\nFILE.ZIP       12345 01-02-96  A very useful archive of things that does many\r\n"
+                             "                               things for the sysop and users alike\r\n\r\n"),
+              std::string::npos);
+}
+
+TEST(FormatThousands, GroupsOfThreeDigits) {
+    struct Case {
+        uint32_t value;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{0, "0"},
+                                           {12, "12"},
+                                           {999, "999"},
+                                           {1000, "1,000"},
+                                           {12345, "12,345"},
+                                           {100000, "100,000"},
+                                           {1234567, "1,234,567"},
+                                           {4294967295u, "4,294,967,295"}})
+        EXPECT_EQ(formatThousands(c.value), c.text) << c.value;
+}
+
+}  // namespace
