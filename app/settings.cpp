@@ -2,7 +2,7 @@
 #include "app/settings.h"
 
 #include <cctype>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
