@@ -1,6 +1,16 @@
 // FILES.BBS: reading an area's list into the file table and writing it back.
 #pragma once
+#include <cstddef>
 #include <string>
+
+// A name is written left-aligned in a field of 13 characters, so that the
+// description begins in column 14. A longer name (a long name on Linux) is
+// followed by one space. The reader drops as many leading spaces of a
+// description as the writer puts there: up to this many.
+constexpr size_t NameFieldWidth = 13;
+constexpr size_t nameFiller(size_t nameLength) {
+    return nameLength < NameFieldWidth ? NameFieldWidth - nameLength : 1;
+}
 
 // Loads the list of the area at a 1-based SYSFILE.DAT position; returns the
 // number of slots filled. With showProgress the "Reading line #" box is drawn.

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int NameField = 13;   // a name is padded to 13 characters; descriptions begin in column 14
-
 struct ListReading {
     const DirectoryListing& listing;
     int slot = 0;
@@ -64,9 +62,8 @@ bool takeFileLine(ListReading& reading, std::string& line) {
     size_t space = text.find(' ');
     std::string_view name = text.substr(0, space);
     std::string_view description = text.substr(space);
-    size_t fillers = name.size() < NameField ? NameField - name.size() : 0;
     size_t leadingSpaces = std::min(description.find_first_not_of(' '), description.size());
-    description.remove_prefix(std::min(fillers, leadingSpaces));
+    description.remove_prefix(std::min(nameFiller(name.size()), leadingSpaces));
 
     FileRecord& record = slotRecord(reading.slot);
     size_t nameLength;

@@ -2,6 +2,7 @@
 // beside it and flushed to disk, the old list is kept as the backup, and the
 // new file then replaces the list in one rename.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr size_t NameField = 13;
-
 void appendEntry(std::string& text, int slot) {
     const FileRecord& record = slotRecord(slot);
     const bool comment = testBit(record.flags, CommentLine);
@@ -22,10 +21,8 @@ void appendEntry(std::string& text, int slot) {
     if (comment) {
         text += ' ';
     } else {
-        size_t start = text.size();
         text += record.name;
-        while (text.size() - start < NameField)
-            text += ' ';
+        text.append(nameFiller(std::strlen(record.name)), ' ');
     }
     size_t separator = description.find(static_cast<char>(LineSeparator));
     text += description.substr(0, separator);

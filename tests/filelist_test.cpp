@@ -1,0 +1,457 @@
+// Reading FILES.BBS into the file table and writing it back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "areas/filelist.h"
+#include "areas/filetable.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/keys.h"
+#include "console/scripted.h"
+#include "os/files.h"
+#include "tests/support/bbsfixture.h"
+
+namespace {
+
+struct Entry {
+    std::string name;
+    std::string description;
+    int32_t flags = 0;
+    int32_t size = 0;
+    bool operator==(const Entry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Entry& e) {
+    return out << "{" << e.name << ", \"" << e.description << "\", flags " << e.flags << ", size " << e.size << "}";
+}
+
+// Compares two tables entry by entry, naming the first difference.
+::testing::AssertionResult sameEntries(const std::vector<Entry>& actual, const std::vector<Entry>& expected) {
+    for (size_t k = 0; k < std::min(actual.size(), expected.size()); ++k)
+        if (!(actual[k] == expected[k]))
+            return ::testing::AssertionFailure() << "slot " << k << ": " << actual[k] << " instead of " << expected[k];
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " entries instead of " << expected.size();
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<Entry> tableEntries(int count) {
+    std::vector<Entry> entries;
+    for (int slot = 0; slot < count; ++slot) {
+        const FileRecord& record = slotRecord(slot);
+        entries.push_back({record.name, slotDescription(slot), record.flags, record.size});
+    }
+    return entries;
+}
+
+void setSlot(int slot, const Entry& entry) {
+    FileRecord& record = slotRecord(slot);
+    std::snprintf(record.name, NameSize, "%s", entry.name.c_str());
+    record.flags = entry.flags;
+    record.size = entry.size;
+    std::snprintf(slotDescription(slot), DescriptionSize, "%s", entry.description.c_str());
+}
+
+void setSlots(const std::vector<Entry>& entries) {
+    for (size_t slot = 0; slot < entries.size(); ++slot)
+        setSlot(static_cast<int>(slot), entries[slot]);
+}
+
+const std::string NoDesc = "<No description available>";
+constexpr int32_t Comment = CommentLineFlag;
+
+class FileListTest : public BbsFixture {
+protected:
+    void SetUp() override {
+        BbsFixture::SetUp();
+        setConsoleBackend(&keys);
+        resetConsole();
+    }
+    void TearDown() override {
+        setConsoleBackend(nullptr);
+        BbsFixture::TearDown();
+    }
+    // Writes the list of area 1 and reads it; the count of entries.
+    int load(std::string_view listBytes, int area = 1) {
+        writeList(area, listBytes);
+        return readFileList(area, 0);
+    }
+    int save(int last, int area = 1) {
+        const AreaSpec& spec = areas.at(static_cast<size_t>(area - 1));
+        return writeFileList(spec.downloadPath.c_str(), spec.fileListPath.c_str(), spec.number, last);
+    }
+    std::string uploadDir() { return host("C:\\LORA\\FILES\\UPLOAD\\"); }
+
+    ScriptedBackend keys;   // no keys: any key wait fails the test
+};
+
+struct ReadCase {
+    const char* name;
+    std::string list;
+    std::vector<Entry> expected;
+};
+
+TEST_F(FileListTest, ReadsEachKindOfLine) {
+    addFile(1, "README.TXT", 1200);
+    addFile(1, "GAME.ZIP", 5000);
+    addFile(1, ".HIDDEN.ZIP", 7);
+    std::filesystem::create_directories(uploadDir() + "/SUBDIR.ZIP");
+    const ReadCase cases[] = {
+        {"file, continuation with a space, comment",
+         "README.TXT   Read me first\r\n > and more\r\n ------\r\n",
+         {{"README.TXT", "Read me first\xA7 and more", 0, 1200}, {"", "------", Comment, 0}}},
+        {"one space between name and description", "GAME.ZIP A game for all\r\n",
+         {{"GAME.ZIP", "A game for all", 0, 5000}}},
+        {"name alone", "GAME.ZIP\r\n", {{"GAME.ZIP", NoDesc, 0, 5000}}},
+        {"12-character name alone keeps the filler beyond column 14", "ABCDEFGH.ZIP\r\n",
+         {{"ABCDEFGH.ZIP", "  " + NoDesc, 0, 0}}},
+        {"name followed only by spaces", "GAME.ZIP     \r\n", {{"GAME.ZIP", "", 0, 5000}}},
+        {"description after column 14 keeps its extra spaces", "GAME.ZIP        Indented\r\n",
+         {{"GAME.ZIP", "   Indented", 0, 5000}}},
+        {"a long name drops the one space the writer puts after it", "LONGERNAME1.ZIP  two spaces\r\n",
+         {{"LONGERNAME1.ZIP", " two spaces", 0, 0}}},
+        {"a long name and an empty description", "LONGERNAME1.ZIP \r\n", {{"LONGERNAME1.ZIP", "", 0, 0}}},
+        {"empty list", "", {}},
+        {"only continuation lines", " >one\r\n >two\r\n", {}},
+        {"blank line in the middle", "GAME.ZIP a\r\n\r\nREADME.TXT b\r\n",
+         {{"GAME.ZIP", "a", 0, 5000}, {"", " ", Comment, 0}, {"README.TXT", "b", 0, 1200}}},
+        {"last line without a line end", "GAME.ZIP a\r\nREADME.TXT last line",
+         {{"GAME.ZIP", "a", 0, 5000}, {"README.TXT", "last line", 0, 1200}}},
+        {"space, space, > is a comment", "  >not a continuation\r\n",
+         {{"", " >not a continuation", Comment, 0}}},
+        {"continuations join a comment", " Header\r\n >second\r\n",
+         {{"", "Header\xA7second", Comment, 0}}},
+        {"empty continuation", "GAME.ZIP a\r\n >\r\n", {{"GAME.ZIP", "a\xA7", 0, 5000}}},
+        {"0xA7 inside a line is a line break", "GAME.ZIP one\xA7two\r\n",
+         {{"GAME.ZIP", "one\xA7two", 0, 5000}}},
+        {"LF line ends alone", "GAME.ZIP a\n >b\n", {{"GAME.ZIP", "a\xA7" "b", 0, 5000}}},
+        {"Ctrl-Z ends the list", "GAME.ZIP a\r\n\x1A" "README.TXT b\r\n", {{"GAME.ZIP", "a", 0, 5000}}},
+        {"lower-case name finds the upper-case file, name kept", "game.zip found\r\n",
+         {{"game.zip", "found", 0, 5000}}},
+        {"not on disk, hidden, directory", "MISSING.ZIP m\r\n.HIDDEN.ZIP h\r\nSUBDIR.ZIP d\r\n",
+         {{"MISSING.ZIP", "m", 0, 0}, {".HIDDEN.ZIP", "h", 0, 0}, {"SUBDIR.ZIP", "d", 0, 0}}},
+        {"a path in the name finds nothing outside the directory", "..\\..\\LORA\\SYSFILE.DAT x\r\n",
+         {{"..\\..\\LORA\\SYSFILE.DAT", "x", 0, 0}}},
+    };
+    for (const ReadCase& c : cases) {
+        int count = load(c.list);
+        EXPECT_TRUE(sameEntries(tableEntries(count), c.expected)) << c.name;
+        EXPECT_FALSE(fileTable.listTruncated) << c.name;
+    }
+}
+
+TEST_F(FileListTest, FoundFilesGetSizeAndDateAndClearedSortFields) {
+    addFile(1, "GAME.ZIP", 5000);
+    for (int slot = 0; slot < 2; ++slot) {
+        FileRecord& record = slotRecord(slot);
+        std::strcpy(record.sortName, "OLD");
+        record.sortSize = record.sortDate = record.sortSource = record.sortLink = 9;
+        record.size = record.date = record.flags = 77;
+    }
+    ASSERT_EQ(load("GAME.ZIP here\r\nGONE.ZIP gone\r\n"), 2);
+    const FileRecord& found = slotRecord(0);
+    EXPECT_EQ(found.size, 5000);
+    EXPECT_EQ(found.date, (18 << 9) | (5 << 5) | 17);   // 1998-05-17
+    EXPECT_EQ(found.flags, 0);
+    EXPECT_STREQ(found.sortName, "");
+    EXPECT_EQ(found.sortSize + found.sortDate + found.sortSource + found.sortLink, 0);
+    const FileRecord& missing = slotRecord(1);
+    EXPECT_EQ(missing.size, 0);
+    EXPECT_EQ(missing.date, 0);
+    EXPECT_EQ(missing.flags, 0);
+    EXPECT_STREQ(missing.sortName, "OLD");
+    EXPECT_EQ(missing.sortLink, 9);
+}
+
+TEST_F(FileListTest, MissingListOrAreaReadsNothing) {
+    setSlot(0, {"KEEP.ZIP", "untouched", 0, 1});
+    EXPECT_EQ(readFileList(1, 0), 0);
+    EXPECT_EQ(readFileList(99, 0), 0);
+    EXPECT_STREQ(slotRecord(0).name, "KEEP.ZIP");
+}
+
+TEST_F(FileListTest, SeparateListFileIsReadWithSizesFromTheDownloadPath) {
+    setAreas({{"Listed apart", 12, "C:\\LORA\\FILES\\APART\\", "C:\\LISTS\\AREA12.LST", 0, 0, false}});
+    addFile(1, "APART.ZIP", 321);
+    ASSERT_EQ(load("APART.ZIP kept elsewhere\r\n"), 1);
+    EXPECT_EQ(slotRecord(0).size, 321);
+    EXPECT_TRUE(std::filesystem::exists(host("C:\\LISTS\\AREA12.LST")));
+}
+
+TEST_F(FileListTest, ProgressBoxShowsTheLineNumber) {
+    setWindow(2, 3, 79, 23);
+    load("A.ZIP a\r\nB.ZIP b\r\n C\r\n");
+    writeList(1, "A.ZIP a\r\nB.ZIP b\r\n C\r\n");
+    ASSERT_EQ(readFileList(1, 1), 3);
+    EXPECT_EQ(screenRow(11).substr(28, 23), cp437("╔═════════════════════╗"));
+    EXPECT_EQ(screenRow(12).substr(28, 23), cp437("║ Reading line # 4    ║"));
+    EXPECT_EQ(screenRow(13).substr(28, 23), cp437("╚═════════════════════╝"));
+    unsigned char popup = static_cast<unsigned char>(settings.popupColor.background << 4 | settings.popupColor.foreground);
+    EXPECT_EQ(screenAttr(46, 12), popup);
+}
+
+TEST_F(FileListTest, ALongLineIsReadWhole) {
+    std::string description(1487, 'd');
+    description[0] = 'S';
+    description.back() = 'E';
+    ASSERT_EQ(load("LONG.ZIP     " + description + "\r\nNEXT.ZIP n\r\n"), 2);
+    EXPECT_EQ(std::string(slotDescription(0)), description);
+    EXPECT_STREQ(slotRecord(1).name, "NEXT.ZIP");
+    EXPECT_FALSE(fileTable.listTruncated);
+}
+
+struct OversizeCase {
+    const char* name;
+    std::string list;
+    int expectedCount;
+};
+
+TEST_F(FileListTest, AListThatDoesNotFitIsLoadedAsFarAsItFits) {
+    std::string tooMany;
+    for (int n = 0; n < FileSlots + 3; ++n)
+        tooMany += "F" + std::to_string(n) + ".ZIP x\r\n";
+    std::string longContinuations = "A.ZIP " + std::string(1000, 'a') + "\r\n >" + std::string(600, 'b') + "\r\nB.ZIP b\r\n";
+    const OversizeCase cases[] = {
+        {"more entries than slots", tooMany, FileSlots},
+        {"a description line too long", "A.ZIP " + std::string(1600, 'a') + "\r\nB.ZIP b\r\n", 2},
+        {"continuations make the description too long", longContinuations, 2},
+        {"a name too long", std::string(300, 'N') + " x\r\nB.ZIP b\r\n", 2},
+        {"a zero byte in a line", std::string("A.ZIP a\0b\r\nB.ZIP b\r\n", 19), 2},
+    };
+    for (const OversizeCase& c : cases) {
+        EXPECT_EQ(load(c.list), c.expectedCount) << c.name;
+        EXPECT_TRUE(fileTable.listTruncated) << c.name;
+        EXPECT_LE(std::strlen(slotDescription(0)), static_cast<size_t>(DescriptionSize - 1)) << c.name;
+        EXPECT_LT(std::strlen(slotRecord(0).name), static_cast<size_t>(NameSize)) << c.name;
+        // Never written back: the list stays byte for byte, no backup, no box.
+        EXPECT_EQ(save(c.expectedCount - 1), -1) << c.name;
+        EXPECT_EQ(readList(1), c.list) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BAK")) << c.name;
+    }
+    EXPECT_STREQ(slotRecord(FileSlots - 1).name, ("F" + std::to_string(FileSlots - 1) + ".ZIP").c_str());
+    // The next list that fits clears the mark.
+    EXPECT_EQ(load("A.ZIP a\r\n"), 1);
+    EXPECT_FALSE(fileTable.listTruncated);
+}
+
+struct BackupCase {
+    const char* download;
+    const char* listPath;
+    int number;
+    const char* list;
+    const char* backup;
+};
+
+TEST(FileListNames, ListAndBackupNames) {
+    const BackupCase cases[] = {
+        {"C:\\FILES\\UP\\", "", 3, "C:\\FILES\\UP\\FILES.BBS", "C:\\FILES\\UP\\FILES.BAK"},
+        {"C:\\FILES\\UP\\", "D:\\LISTS\\AREA12.LST", 12, "D:\\LISTS\\AREA12.LST", "D:\\LISTS\\FA12.BAK"},
+        {"C:\\FILES\\UP\\", "D:\\LISTS\\AREA7.BBS", 0, "D:\\LISTS\\AREA7.BBS", "D:\\LISTS\\FA0.BAK"},
+        {"C:\\FILES\\UP\\", "AREA7.BBS", 7, "AREA7.BBS", "FA7.BAK"},
+    };
+    for (const BackupCase& c : cases) {
+        EXPECT_EQ(listFilePath(c.download, c.listPath), c.list);
+        EXPECT_EQ(backupFilePath(c.download, c.listPath, c.number), c.backup);
+    }
+}
+
+struct WriteCase {
+    const char* name;
+    Entry entry;
+    std::string expected;
+};
+
+TEST_F(FileListTest, WritesEachKindOfEntry) {
+    const WriteCase cases[] = {
+        {"one-line description", {"README.TXT", "Read me", 0, 1}, "README.TXT   Read me\n"},
+        {"12-character name", {"ABCDEFGH.ZIP", "Twelve", 0, 1}, "ABCDEFGH.ZIP Twelve\n"},
+        {"a longer name gets one space", {"ABCDEFGHI.ZIP", "Long", 0, 1}, "ABCDEFGHI.ZIP Long\n"},
+        {"a longer name, empty description", {"ABCDEFGHI.ZIP", "", 0, 1}, "ABCDEFGHI.ZIP \n"},
+        {"two lines", {"A.ZIP", "one\xA7two", 0, 1}, "A.ZIP        one\n >two\n"},
+        {"empty description", {"A.ZIP", "", 0, 1}, "A.ZIP        \n"},
+        {"separator at the end", {"A.ZIP", "one\xA7", 0, 1}, "A.ZIP        one\n"},
+        {"two separators in a row", {"A.ZIP", "one\xA7\xA7three", 0, 1}, "A.ZIP        one\n >\n >three\n"},
+        {"comment of two lines", {"", "Header\xA7 second", Comment, 0}, " Header\n  second\n"},
+        {"tagged comment", {"", "----", Comment | TaggedFlag, 0}, " ----\n"},
+        {"empty comment", {"", "", Comment, 0}, " \n"},
+        {"tagged file", {"A.ZIP", "t", TaggedFlag, 1}, "A.ZIP        t\n"},
+    };
+    for (const WriteCase& c : cases) {
+        setSlot(0, c.entry);
+        EXPECT_EQ(fileListText(0), c.expected) << c.name;
+    }
+    setSlots({{"A.ZIP", "a", 0, 0}, {"", "c", Comment, 0}});
+    EXPECT_EQ(fileListText(1), "A.ZIP        a\n c\n");
+    EXPECT_EQ(fileListText(-1), "");
+}
+
+TEST_F(FileListTest, WriteThenReadGivesTheSameTable) {
+    addFile(1, "README.TXT", 1200);
+    addFile(1, "GAME.ZIP", 5000);
+    const std::vector<Entry> entries = {
+        {"", "Uploads of this week", Comment, 0},
+        {"README.TXT", "Read me first\xA7 with a second line\xA7\xA7" "after an empty one", 0, 1200},
+        {"", " ", Comment, 0},
+        {"game.zip", "[3] A game,   spaced", 0, 5000},
+        {"ABCDEFGH.ZIP", "   leading spaces kept", 0, 0},
+        {"LONGERNAME12345.TAR.GZ", "a long Linux name", 0, 0},
+        {"LONGER.NAME.WITH.EMPTY", "", 0, 0},
+        {"LONGER.NAME.WITH.SPACES", "  two more spaces", 0, 0},
+        {"EMPTY.ZIP", "", 0, 0},
+        {"DUMMY.TXT", NoDesc, 0, 0},
+    };
+    setSlots(entries);
+    ASSERT_EQ(save(static_cast<int>(entries.size()) - 1), 0);
+    int count = readFileList(1, 0);
+    EXPECT_TRUE(sameEntries(tableEntries(count), entries));
+    const std::string text = readList(1);
+    EXPECT_EQ(text.substr(0, 24), " Uploads of this week\r\nR");
+    EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\UPLOAD\\FILES.BBS.$$$")));
+}
+
+TEST_F(FileListTest, ACommentOfTwoLinesIsSavedAsTwoCommentLines) {
+    ASSERT_EQ(load(" Header\r\n >second\r\n"), 1);
+    ASSERT_EQ(save(0), 0);
+    EXPECT_EQ(readList(1), " Header\r\n second\r\n");
+    EXPECT_TRUE(sameEntries(tableEntries(readFileList(1, 0)), {{"", "Header", Comment, 0}, {"", "second", Comment, 0}}));
+}
+
+TEST_F(FileListTest, SavingTwiceLeavesTheFirstSaveAsBackup) {
+    writeList(1, "ORIGINAL.ZIP the list before any save\r\n");
+    setSlots({{"FIRST.ZIP", "first save", 0, 0}});
+    ASSERT_EQ(save(0), 0);
+    EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "ORIGINAL.ZIP the list before any save\r\n");
+    setSlots({{"SECOND.ZIP", "second save", 0, 0}});
+    ASSERT_EQ(save(0), 0);
+    EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "FIRST.ZIP    first save\r\n");
+    EXPECT_EQ(readList(1), "SECOND.ZIP   second save\r\n");
+}
+
+TEST_F(FileListTest, SavingASeparateListKeepsFaNumberBakBesideIt) {
+    setAreas({{"Listed apart", 12, "C:\\LORA\\FILES\\APART\\", "C:\\LISTS\\AREA12.LST", 0, 0, false}});
+    writeList(1, "OLD.ZIP old\r\n");
+    setSlots({{"NEW.ZIP", "new", 0, 0}});
+    ASSERT_EQ(save(0), 0);
+    EXPECT_EQ(readHostFile(host("C:\\LISTS\\FA12.BAK")), "OLD.ZIP old\r\n");
+    EXPECT_EQ(readHostFile(host("C:\\LISTS\\AREA12.LST")), "NEW.ZIP      new\r\n");
+    EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\APART\\FILES.BBS")));
+}
+
+TEST_F(FileListTest, FirstSaveOfANewListMakesNoBackup) {
+    writeHostFile(uploadDir() + "/FILES.BAK", "an older backup\r\n");
+    setSlots({{"DUMMY.TXT", NoDesc, 0, 0}});
+    ASSERT_EQ(save(0), 0);
+    EXPECT_EQ(readList(1), "DUMMY.TXT    " + NoDesc + "\r\n");
+    EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "an older backup\r\n");
+}
+
+TEST_F(FileListTest, SavedListKeepsThePermissionBitsAndTheNameOnDisk) {
+    writeHostFile(uploadDir() + "/files.bbs", "A.ZIP a\r\n");
+    ::chmod((uploadDir() + "/files.bbs").c_str(), 0640);
+    setSlots({{"B.ZIP", "b", 0, 0}});
+    ASSERT_EQ(save(0), 0);
+    struct stat info;
+    ASSERT_EQ(::stat((uploadDir() + "/files.bbs").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(readHostFile(uploadDir() + "/files.bbs"), "B.ZIP        b\r\n");
+    EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BBS"));
+}
+
+// The box the sysop sees when a save fails, at window rows 9 to 12 of the
+// browser's window.
+void expectSaveFailedBox() {
+    EXPECT_EQ(screenRow(12).substr(21, 38), cp437("║ Unable to save FILES.BBS! The list ║"));
+    EXPECT_EQ(screenRow(13).substr(21, 38), cp437("║ on disk has not been changed.      ║"));
+}
+
+TEST_F(FileListTest, FailedSaveLeavesTheOldListAndTellsTheSysop) {
+    const std::string original = "ORIGINAL.ZIP keep me\r\n";
+    writeList(1, original);
+    writeHostFile(uploadDir() + "/FILES.BAK", "the old backup\r\n");
+    setSlots({{"NEW.ZIP", "new", 0, 0}});
+    setWindow(2, 3, 79, 23);
+
+    // The new list cannot be created: a directory holds its name.
+    std::filesystem::create_directories(uploadDir() + "/FILES.BBS.$$$");
+    keys.push({' '});
+    EXPECT_EQ(save(0), -1);
+    EXPECT_TRUE(keys.finished());
+    expectSaveFailedBox();
+    EXPECT_EQ(readList(1), original);
+    EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "the old backup\r\n");
+    std::filesystem::remove(uploadDir() + "/FILES.BBS.$$$");
+
+    // The backup cannot be made: the list is not replaced without one.
+    std::filesystem::remove(uploadDir() + "/FILES.BAK");
+    std::filesystem::create_directories(uploadDir() + "/FILES.BAK");
+    resetConsole();
+    setWindow(2, 3, 79, 23);
+    keys.push({key::ext(key::F2)});
+    EXPECT_EQ(save(0), -1);
+    EXPECT_TRUE(keys.finished());
+    expectSaveFailedBox();
+    EXPECT_EQ(readList(1), original);
+    EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BBS.$$$"));
+}
+
+TEST_F(FileListTest, SaveIntoAMissingDirectoryFails) {
+    setAreas({{"Gone", 3, "C:\\LORA\\FILES\\GONE\\", "", 0, 0, false}});
+    std::filesystem::remove_all(host("C:\\LORA\\FILES\\GONE\\"));
+    setSlots({{"A.ZIP", "a", 0, 0}});
+    keys.push({13});
+    EXPECT_EQ(save(0), -1);
+    EXPECT_TRUE(keys.finished());
+    EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\GONE\\")));
+}
+
+TEST_F(FileListTest, ALineOf1500CharactersSurvivesASaveUnchanged) {
+    std::string description;
+    for (int n = 0; description.size() < 1487; ++n)
+        description += "word" + std::to_string(n) + " ";
+    description.resize(1487);
+    const std::string line = "LONGDESC.ZIP " + description;
+    ASSERT_EQ(line.size(), 1500u);
+    const std::string list = "FIRST.ZIP    first\r\n" + line + "\r\n >continued\r\n";
+    ASSERT_EQ(load(list), 2);
+    ASSERT_EQ(save(1), 0);
+    EXPECT_EQ(readList(1), list);
+}
+
+TEST_F(FileListTest, RealListsReadAndWriteBackWithoutLoss) {
+    const std::filesystem::path realLists = std::filesystem::path(MORVANTI_REALDATA_DIR) / "files_bbs";
+    ASSERT_TRUE(std::filesystem::is_directory(realLists));
+    // The list lies apart from the download directory, so that saving it
+    // changes no size that the reader takes from the disk.
+    setAreas({{"Real", 5, "C:\\LORA\\FILES\\REAL\\", "C:\\LISTS\\REAL.BBS", 0, 0, false}});
+    int saved = 0;
+    for (const auto& file : std::filesystem::directory_iterator(realLists)) {
+        SCOPED_TRACE(file.path().filename().string());
+        const std::string original = readHostFile(file.path().string());
+        int count = load(original);
+        if (fileTable.listTruncated) {
+            EXPECT_EQ(save(count - 1), -1);
+            EXPECT_EQ(readList(1), original);
+            continue;
+        }
+        const std::vector<Entry> firstRead = tableEntries(count);
+        ASSERT_EQ(save(count - 1), 0);
+        const std::string normalised = readList(1);
+        EXPECT_EQ(readHostFile(host("C:\\LISTS\\FA5.BAK")), original);
+        count = readFileList(1, 0);
+        EXPECT_TRUE(sameEntries(tableEntries(count), firstRead));
+        ASSERT_EQ(save(count - 1), 0);
+        EXPECT_EQ(readList(1), normalised);
+        ++saved;
+    }
+    EXPECT_GT(saved, 0);
+}
+
+}  // namespace
