@@ -1,5 +1,7 @@
 // The ncursesw terminal backend.
 #pragma once
+#include <cstdio>
+
 #include "console/console.h"
 
 // Starts the terminal backend and makes it the console's backend; false when
@@ -9,3 +11,11 @@ bool startTerminal();
 // written to the normal screen so they stay readable. Safe to call twice.
 void stopTerminal(bool keepScreen);
 bool terminalRunning();
+
+// Starts the backend on the given streams with the given terminal type
+// (nullptr: $TERM), whether or not they are terminals. When `out` is not a
+// terminal the screen counts as 80 x 25. Lets a benchmark send the output to
+// a file and count the bytes each screen update costs. Keys are read from
+// `in` as raw bytes; when `in` ends, the terminal is restored and the program
+// ends with exit code 1. False when the terminal type is unknown.
+bool startTerminalOn(FILE* in, FILE* out, const char* termType);
