@@ -30,6 +30,8 @@ char* newBuffer() {
 }  // namespace
 
 bool allocateFileTable() {
+    if (fileTable.lineBuffer)
+        return true;   // made already
     fileTable.lineBuffer = newBuffer();
     fileTable.pathBuffer = newBuffer();
     fileTable.textBuffer = newBuffer();
