@@ -1,0 +1,515 @@
+// The area browser on the in-memory console with scripted keys.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "areas/filelist.h"
+#include "areas/filetable.h"
+#include "browser/browser.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/keys.h"
+#include "console/scripted.h"
+#include "tests/support/bbsfixture.h"
+#include "ui/frame.h"
+
+namespace {
+
+using key::ext;
+
+constexpr int Up = ext(key::Up), Down = ext(key::Down), PgUp = ext(key::PgUp), PgDn = ext(key::PgDn),
+              Home = ext(key::Home), End = ext(key::End), F1 = ext(key::F1), F2 = ext(key::F2);
+
+class BrowserTest : public BbsFixture {
+protected:
+    void SetUp() override {
+        BbsFixture::SetUp();
+        resetConsole();
+        setConsoleBackend(&backend);
+        drawScreenFrame(true);   // as the selector leaves it
+    }
+    void TearDown() override {
+        setConsoleBackend(nullptr);
+        resetConsole();
+        BbsFixture::TearDown();
+    }
+
+    // Runs the browser on area 1 until the keys run out; the screen then shows
+    // the page as it was drawn before the next key would have been read.
+    void browseUntilKeysRunOut(std::vector<int> keys) {
+        backend.push(std::move(keys));
+        EXPECT_THROW(browseArea(1), ScriptExhausted);
+    }
+    // Runs the browser on area 1 to its end.
+    void browse(std::vector<int> keys) {
+        backend.push(std::move(keys));
+        EXPECT_EQ(browseArea(1), 0);
+        EXPECT_TRUE(backend.finished());
+    }
+
+    // Row 1..21 of the list window: screen columns 2 to 79 as CP437 bytes.
+    static std::string windowRow(int row) { return screenRow(row + 2).substr(1, 78); }
+    static std::string padded(std::string text) {
+        text.resize(78, ' ');
+        return text;
+    }
+    static std::string fileRow(const char* name, int size, int day, int month, int year, const std::string& text) {
+        char row[200];
+        std::snprintf(row, sizeof row, " %-12s %7d %2d-%2d-%2d %s", name, size, day, month, year, text.c_str());
+        return padded(row);
+    }
+    static unsigned char pairAttr(const ColorPair& pair) {
+        return static_cast<unsigned char>((pair.background & 0x0F) << 4 | (pair.foreground & 0x0F));
+    }
+    static unsigned char barAttr() { return pairAttr(settings.barColor); }
+    static unsigned char defaultAttr() { return pairAttr(settings.defaultColor); }
+
+    // A list of n files F000.TXT ... in area 1, file k of k + 1 bytes.
+    void makeList(int n) {
+        std::string list;
+        for (int k = 0; k < n; ++k) {
+            char line[80];
+            std::snprintf(line, sizeof line, "F%03d.TXT     File %d\n", k, k);
+            list += line;
+            std::snprintf(line, sizeof line, "F%03d.TXT", k);
+            addFile(1, line, k + 1);
+        }
+        writeList(1, crlf(list));
+    }
+    static std::string listRow(int slot) {
+        char name[20];
+        std::snprintf(name, sizeof name, "F%03d.TXT", slot);
+        return fileRow(name, slot + 1, 17, 5, 98, "File " + std::to_string(slot));
+    }
+    // The page shows slots from `top`, the cursor on `cursorRow`.
+    void expectPage(int top, int entries, int cursorRow) {
+        for (int row = 1; row <= 21; ++row) {
+            SCOPED_TRACE("window row " + std::to_string(row));
+            int slot = top + row - 1;
+            EXPECT_EQ(windowRow(row), slot < entries ? listRow(slot) : padded(""));
+            unsigned char wanted = row == cursorRow ? barAttr() : defaultAttr();
+            EXPECT_EQ(screenAttr(2, row + 2), wanted);
+            EXPECT_EQ(screenAttr(79, row + 2), wanted);
+        }
+    }
+    bool backupExists() const { return std::filesystem::exists(host("C:\\LORA\\FILES\\UPLOAD\\FILES.BAK")); }
+
+    ScriptedBackend backend;
+};
+
+// ---- Navigation, as the key table runs it on the state alone ----
+
+struct MoveCase {
+    const char* what;
+    int last;
+    int top;
+    int cursorRow;
+    std::vector<int> keys;
+    int wantTop;
+    int wantRow;
+};
+
+class BrowserMoves : public BrowserTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(BrowserMoves, KeepTheCursorOnAnEntry) {
+    const MoveCase& c = GetParam();
+    BrowserState state;
+    state.last = c.last;
+    state.top = c.top;
+    state.cursorRow = c.cursorRow;
+    for (int pressed : c.keys) runBrowserKey(state, pressed);
+    EXPECT_EQ(state.top, c.wantTop);
+    EXPECT_EQ(state.cursorRow, c.wantRow);
+    EXPECT_EQ(state.listStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrowserMoves,
+    ::testing::Values(
+        MoveCase{"5 End", 4, 0, 1, {End}, 0, 5},
+        MoveCase{"5 PgDn", 4, 0, 1, {PgDn}, 0, 5},
+        MoveCase{"5 Down on the last", 4, 0, 5, {Down}, 0, 5},
+        MoveCase{"5 Up on the first", 4, 0, 1, {Up}, 0, 1},
+        MoveCase{"5 PgUp", 4, 0, 4, {PgUp}, 0, 1},
+        MoveCase{"1 entry", 0, 0, 1, {Down, End, PgDn, Up}, 0, 1},
+        MoveCase{"21 PgDn", 20, 0, 3, {PgDn}, 0, 21},
+        MoveCase{"21 End", 20, 0, 3, {End}, 0, 21},
+        MoveCase{"21 Down on row 21", 20, 0, 21, {Down}, 0, 21},
+        MoveCase{"22 End", 21, 0, 1, {End}, 1, 21},
+        MoveCase{"22 Down on row 21 scrolls", 21, 0, 21, {Down, Down}, 1, 21},
+        MoveCase{"100 End", 99, 0, 1, {End}, 79, 21},
+        MoveCase{"100 End PgUp", 99, 0, 1, {End, PgUp}, 59, 21},
+        MoveCase{"100 End PgUp Home", 99, 0, 1, {End, PgUp, Home}, 0, 1},
+        MoveCase{"100 PgDn keeps the row", 99, 0, 5, {PgDn}, 20, 5},
+        MoveCase{"100 PgDn to the end", 99, 40, 5, {PgDn, PgDn}, 79, 21},
+        MoveCase{"100 PgUp near the start", 99, 20, 5, {PgUp}, 0, 1},
+        MoveCase{"100 Up on row 1 scrolls", 99, 30, 1, {Up}, 29, 1},
+        MoveCase{"100 Up at the start", 99, 0, 1, {Up}, 0, 1},
+        MoveCase{"plain codes that share a scan code", 99, 30, 1, {'O', 'P', 'I', 'S'}, 30, 1}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// ---- Whole pages drawn by the browser ----
+
+TEST_F(BrowserTest, PageOfFiveEntries) {
+    writeList(1, crlf("README.TXT   Read this first\n"
+                      "GAME.ZIP     A game\n"
+                      " -- a comment line --\n"
+                      "GONE.ZIP     Not on disk\n"
+                      "TOOL.ARJ     A tool\n"));
+    addFile(1, "README.TXT", 1234);
+    addFile(1, "GAME.ZIP", 1048576);
+    addFile(1, "TOOL.ARJ", 5);
+    browseUntilKeysRunOut({Down, End, Down});
+    EXPECT_EQ(screenRow(2).substr(0, 18), cp437("╔═[ 1 - Uploads ]═"));
+    EXPECT_EQ(windowRow(1), padded(" README.TXT      1234 17- 5-98 Read this first"));
+    EXPECT_EQ(windowRow(2), fileRow("GAME.ZIP", 1048576, 17, 5, 98, "A game"));
+    EXPECT_EQ(windowRow(3), padded(" -- a comment line --"));
+    EXPECT_EQ(windowRow(4), padded(" GONE.ZIP        *Off-Line*    Not on disk"));
+    EXPECT_EQ(windowRow(5), fileRow("TOOL.ARJ", 5, 17, 5, 98, "A tool"));
+    for (int row = 6; row <= 21; ++row) EXPECT_EQ(windowRow(row), padded(""));
+    for (int row = 1; row <= 21; ++row)
+        EXPECT_EQ(screenAttr(40, row + 2), row == 5 ? barAttr() : defaultAttr()) << row;
+}
+
+TEST_F(BrowserTest, PageOfAHundredEntries) {
+    makeList(100);
+    struct Step {
+        std::vector<int> keys;
+        int top;
+        int cursorRow;
+    };
+    for (const Step& step : std::vector<Step>{{{}, 0, 1},
+                                              {{End}, 79, 21},
+                                              {{End, PgUp}, 59, 21},
+                                              {{End, PgUp, Home}, 0, 1},
+                                              {{Down, Down, PgDn}, 20, 3},
+                                              {{End, Up, Up}, 79, 19},
+                                              {{PgDn, Up, Up}, 18, 1},
+                                              {{PgDn, PgDn, PgDn, PgDn, PgDn}, 79, 21}}) {
+        SCOPED_TRACE("after " + std::to_string(step.keys.size()) + " keys, top " + std::to_string(step.top));
+        resetConsole();
+        browseUntilKeysRunOut(step.keys);
+        expectPage(step.top, 100, step.cursorRow);
+    }
+}
+
+TEST_F(BrowserTest, PlaceholderForAMissingList) {
+    browseUntilKeysRunOut({});
+    EXPECT_EQ(windowRow(1), padded(" DUMMY.TXT       *Off-Line*    <No description available>"));
+    EXPECT_EQ(windowRow(2), padded(""));
+}
+
+TEST_F(BrowserTest, HelpRedrawsTheFrameTitleAndPage) {
+    makeList(30);
+    browseUntilKeysRunOut({PgDn, F1});
+    EXPECT_EQ(cp437ToUtf8(screenRow(1)).substr(4, 18), "Morvanticelle 0.30");
+    EXPECT_EQ(screenRow(2).substr(0, 18), cp437("╔═[ 1 - Uploads ]═"));
+    EXPECT_EQ(cp437ToUtf8(screenRow(25)).substr(70, 9), "F1 = Help");
+    expectPage(9, 30, 21);
+}
+
+TEST_F(BrowserTest, ALongAreaNameStopsBeforeTheBorderCorner) {
+    std::vector<AreaSpec> list = defaultAreas();
+    list[0].name = std::string(70, 'L');
+    list[0].number = 32000;
+    setAreas(list);
+    browseUntilKeysRunOut({});
+    std::string top = screenRow(2);
+    EXPECT_EQ(top.substr(2, 77), "[ 32000 - " + std::string(67, 'L'));
+    EXPECT_EQ(cp437ToUtf8(top.substr(79)), "╗");
+    EXPECT_EQ(cp437ToUtf8(screenRow(3).substr(0, 1)), "║");
+}
+
+// ---- Rows drawn from a state set up directly ----
+
+class BrowserPage : public BrowserTest {
+protected:
+    void setSlot(int slot, const char* name, int size, int date, int flags, const std::string& description) {
+        FileRecord& record = slotRecord(slot);
+        std::snprintf(record.name, sizeof record.name, "%s", name);
+        record.size = size;
+        record.date = date;
+        record.flags = flags;
+        std::snprintf(slotDescription(slot), DescriptionSize, "%s", description.c_str());
+    }
+    static std::string bottomBorder() {
+        std::string border = cp437("╚");
+        for (int k = 0; k < 78; ++k) border += cp437("═");
+        return border + cp437("╝");
+    }
+    static int fatDate(int year, int month, int day) { return (year - 1980) << 9 | month << 5 | day; }
+    void draw(int last, int top = 0, int cursorRow = 1) {
+        state.last = last;
+        state.top = top;
+        state.cursorRow = cursorRow;
+        setWindow(2, 3, 79, 23);
+        drawBrowserPage(state);
+    }
+    BrowserState state;
+};
+
+TEST_F(BrowserPage, DescriptionFieldCutsAndMarksFurtherLines) {
+    const std::string sep(1, static_cast<char>(LineSeparator));
+    const std::string more = cp437("»");
+    const std::string d45(45, 'a'), d46(45, 'b');
+    const int date = fatDate(1998, 5, 17);
+    struct RowCase {
+        const char* name;
+        int flags;
+        std::string description;
+        std::string shown;   // the field as written after name, size and date
+    };
+    const std::vector<RowCase> cases = {
+        {"ONE.TXT", 0, "one line", "one line"},
+        {"TWO.TXT", 0, "first" + sep + "second", "first" + std::string(40, ' ') + more},
+        {"L45.TXT", 0, d45 + sep + "second", d45 + more},
+        {"L46.TXT", 0, d46 + "b" + sep + "second", d46 + more},
+        {"L46ONLY.TXT", 0, d46 + "b", d46 + more},
+        {"TRAIL.TXT", 0, "ends in a separator" + sep, "ends in a separator"},
+        {"EMPTY2.TXT", 0, "" + sep + "second", std::string(45, ' ') + more},
+        {"AVATAR.TXT", 0, "\x16\x01\x1f" "Coloured", "Coloured"},
+    };
+    for (size_t k = 0; k < cases.size(); ++k)
+        setSlot(static_cast<int>(k), cases[k].name, 100, date, cases[k].flags, cases[k].description);
+    draw(static_cast<int>(cases.size()) - 1, 0, 21);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        EXPECT_EQ(windowRow(static_cast<int>(k) + 1), fileRow(cases[k].name, 100, 17, 5, 98, cases[k].shown));
+    }
+}
+
+TEST_F(BrowserPage, AvatarCodesAreShownWhenAsked) {
+    settings.showAvatar = 1;
+    setSlot(0, "AVATAR.TXT", 100, fatDate(1998, 5, 17), 0, "\x16\x01\x1f" "Coloured");
+    draw(0);
+    EXPECT_EQ(windowRow(1), fileRow("AVATAR.TXT", 100, 17, 5, 98, "\x16\x01\x1f" "Coloured"));
+}
+
+TEST_F(BrowserPage, DatesWithTwoDigitYears) {
+    setSlot(0, "Y2K.TXT", 1, fatDate(2000, 1, 1), 0, "new year");
+    setSlot(1, "OLD.TXT", 1, fatDate(1980, 12, 31), 0, "oldest");
+    setSlot(2, "NEW.TXT", 1, fatDate(2107, 10, 9), 0, "latest");
+    setSlot(3, "BIG.TXT", 9999999, fatDate(2024, 2, 29), 0, "big");
+    draw(3);
+    EXPECT_EQ(windowRow(1), padded(" Y2K.TXT            1  1- 1- 0 new year"));
+    EXPECT_EQ(windowRow(2), padded(" OLD.TXT            1 31-12-80 oldest"));
+    EXPECT_EQ(windowRow(3), padded(" NEW.TXT            1  9-10- 7 latest"));
+    EXPECT_EQ(windowRow(4), padded(" BIG.TXT      9999999 29- 2-24 big"));
+}
+
+TEST_F(BrowserPage, TaggedRowsShowTheMarkInTheBarForeground) {
+    const int date = fatDate(1998, 5, 17);
+    setSlot(0, "PLAIN.TXT", 10, date, 0, "plain");
+    setSlot(1, "TAGGED.TXT", 10, date, TaggedFlag, "tagged");
+    setSlot(2, "CURSOR.TXT", 10, date, TaggedFlag, "tagged under the cursor");
+    setSlot(3, "", 0, 0, CommentLineFlag | TaggedFlag, "a tagged comment");
+    draw(3, 0, 3);
+    const std::string mark = cp437("√");
+    EXPECT_EQ(windowRow(2), mark + fileRow("TAGGED.TXT", 10, 17, 5, 98, "tagged").substr(1));
+    EXPECT_EQ(windowRow(3), mark + fileRow("CURSOR.TXT", 10, 17, 5, 98, "tagged under the cursor").substr(1));
+    EXPECT_EQ(windowRow(4), padded(mark + "a tagged comment"));
+    const unsigned char tagged =
+        static_cast<unsigned char>((settings.defaultColor.background & 0x0F) << 4 | (settings.barColor.foreground & 0x0F));
+    EXPECT_EQ(screenAttr(2, 3), defaultAttr());
+    EXPECT_EQ(screenAttr(2, 4), tagged);
+    EXPECT_EQ(screenAttr(40, 4), tagged);
+    EXPECT_EQ(screenAttr(79, 4), tagged);
+    EXPECT_EQ(screenAttr(2, 5), barAttr());
+    EXPECT_EQ(screenAttr(79, 5), barAttr());
+    EXPECT_EQ(screenAttr(79, 6), tagged);
+}
+
+TEST_F(BrowserPage, AShorterPageClearsTheRowsOfALongerOne) {
+    for (int slot = 0; slot < 40; ++slot) setSlot(slot, "", 0, 0, CommentLineFlag, "comment " + std::to_string(slot));
+    draw(39, 10, 21);
+    EXPECT_EQ(windowRow(21), padded(" comment 30"));
+    draw(2, 0, 3);
+    EXPECT_EQ(windowRow(3), padded(" comment 2"));
+    for (int row = 4; row <= 21; ++row) {
+        EXPECT_EQ(windowRow(row), padded("")) << row;
+        EXPECT_EQ(screenAttr(79, row + 2), defaultAttr()) << row;
+    }
+}
+
+TEST_F(BrowserPage, AFullCommentRowOnTheLastRowDoesNotScroll) {
+    for (int slot = 0; slot < 21; ++slot) setSlot(slot, "", 0, 0, CommentLineFlag, "comment " + std::to_string(slot));
+    setSlot(20, "", 0, 0, CommentLineFlag, std::string(80, 'c'));
+    setSlot(19, "", 0, 0, CommentLineFlag, std::string(76, 'd') + std::string(1, static_cast<char>(LineSeparator)) + "x");
+    draw(20, 0, 21);
+    EXPECT_EQ(windowRow(1), padded(" comment 0"));
+    EXPECT_EQ(windowRow(20), padded(" " + std::string(76, 'd')));
+    EXPECT_EQ(windowRow(21), " " + std::string(76, 'c') + cp437("»"));
+    EXPECT_EQ(screenAttr(79, 23), barAttr());
+    EXPECT_EQ(screenRow(23).substr(79), cp437("║"));
+    EXPECT_EQ(screenRow(24), bottomBorder());
+}
+
+TEST_F(BrowserPage, ALongNameIsWrittenWholeButTheRowStopsAtTheEdge) {
+    std::string name(40, 'N');
+    setSlot(0, name.c_str(), 5, fatDate(1998, 5, 17), 0, std::string(45, 'z'));
+    for (int slot = 1; slot < 21; ++slot) setSlot(slot, "A.TXT", 5, fatDate(1998, 5, 17), 0, "a");
+    setSlot(20, name.c_str(), 0, 0, 0, "off-line with a long name");
+    draw(20);
+    EXPECT_EQ(windowRow(1), (" " + name + "       5 17- 5-98 " + std::string(45, 'z')).substr(0, 78));
+    EXPECT_EQ(windowRow(21), (" " + name + "    *Off-Line*    off-line with a long name").substr(0, 78));
+    EXPECT_EQ(windowRow(20), fileRow("A.TXT", 5, 17, 5, 98, "a"));
+    EXPECT_EQ(screenRow(23).substr(79), cp437("║"));
+    EXPECT_EQ(screenRow(24), bottomBorder());
+}
+
+// ---- Leaving, saving and the boxes ----
+
+TEST_F(BrowserTest, LeavingAnUnchangedListAsksNothing) {
+    makeList(5);
+    const std::string before = readList(1);
+    browse({Down, 'q'});
+    EXPECT_EQ(backend.keysRead, 2);
+    browse({key::Esc});
+    EXPECT_EQ(readList(1), before);
+    EXPECT_FALSE(backupExists());
+}
+
+TEST_F(BrowserTest, SaveQuestionForAModifiedList) {
+    writeList(1, "");   // an empty list: the placeholder entry marks it modified
+    browseUntilKeysRunOut({key::Esc});
+    EXPECT_EQ(cp437ToUtf8(screenRow(11).substr(23, 34)), "╔════════════════════════════════╗");
+    EXPECT_EQ(cp437ToUtf8(screenRow(12).substr(23, 34)), "║ Save modified FILES.BBS? [Y/n] ║");
+    EXPECT_EQ(cp437ToUtf8(screenRow(13).substr(23, 34)), "╚════════════════════════════════╝");
+    EXPECT_EQ(screenAttr(24, 12), pairAttr(settings.popupColor));
+    EXPECT_EQ(readList(1), "");
+
+    struct Answer {
+        std::vector<int> keys;
+        bool saved;
+    };
+    for (const Answer& answer : std::vector<Answer>{{{key::Esc, 'n'}, false},
+                                                    {{key::Esc, key::Esc}, false},
+                                                    {{key::Esc, Up}, false},
+                                                    {{'Q', 'x'}, false},
+                                                    {{key::Esc, key::Enter}, true},
+                                                    {{'q', 'y'}, true}}) {
+        SCOPED_TRACE(std::to_string(answer.keys[1]));
+        std::filesystem::remove(host("C:\\LORA\\FILES\\UPLOAD\\FILES.BAK"));
+        writeList(1, "");
+        browse(answer.keys);
+        EXPECT_EQ(readList(1), answer.saved ? "DUMMY.TXT    <No description available>\r\n" : "");
+        EXPECT_EQ(backupExists(), answer.saved);
+    }
+}
+
+TEST_F(BrowserTest, SavingAtTheExitRewritesTheList) {
+    writeList(1, crlf("README.TXT Read me\n >more text\n"));
+    const std::string original = readList(1);
+    BrowserState state;
+    state.areaPosition = 1;
+    ASSERT_TRUE(readAreaRecord(1, state.area));
+    state.last = readFileList(1, 0) - 1;
+    ASSERT_EQ(state.last, 0);
+    state.listStatus = ModifiedStatus;
+    backend.push({key::Enter});
+    EXPECT_TRUE(leaveBrowser(state));
+    EXPECT_EQ(readList(1), crlf("README.TXT   Read me\n >more text\n"));
+    EXPECT_EQ(readHostFile(host("C:\\LORA\\FILES\\UPLOAD\\FILES.BAK")), original);
+
+    // A read-only list is not asked about and not written.
+    state.listStatus = ModifiedStatus | ReadOnlyListStatus;
+    EXPECT_TRUE(leaveBrowser(state));
+    EXPECT_EQ(backend.keysRead, 1);
+}
+
+TEST_F(BrowserTest, AFailedSaveAtTheExitKeepsTheBrowserOpen) {
+    writeList(1, "");
+    // A directory where the new list would be written makes the save fail.
+    std::filesystem::create_directories(host("C:\\LORA\\FILES\\UPLOAD\\") + "/FILES.BBS.$$$");
+    browse({key::Esc, key::Enter, 'x', key::Esc, 'n'});
+    EXPECT_EQ(readList(1), "");
+}
+
+TEST_F(BrowserTest, F2SavesAtOnceAndClearsModified) {
+    writeList(1, "");
+    browse({F2, key::Esc});   // nothing left to ask about
+    EXPECT_EQ(readList(1), "DUMMY.TXT    <No description available>\r\n");
+    EXPECT_TRUE(backupExists());
+
+    makeList(3);
+    std::filesystem::remove(host("C:\\LORA\\FILES\\UPLOAD\\FILES.BAK"));
+    const std::string before = readList(1);
+    browse({Down, F2, key::Esc});
+    EXPECT_EQ(readList(1), before);
+    EXPECT_EQ(readHostFile(host("C:\\LORA\\FILES\\UPLOAD\\FILES.BAK")), before);
+}
+
+TEST_F(BrowserTest, AFailedF2KeepsModified) {
+    writeList(1, "");
+    std::filesystem::create_directories(host("C:\\LORA\\FILES\\UPLOAD\\") + "/FILES.BBS.$$$");
+    browse({F2, 'x', key::Esc, 'n'});   // the failure box, then the question still comes
+    EXPECT_EQ(readList(1), "");
+}
+
+TEST_F(BrowserTest, ReadOnlyListShowsItsBoxAndAsksNothingAtExit) {
+    makeList(3);
+    const std::string listHost = host(listDosPath(1));
+    ASSERT_EQ(chmod(listHost.c_str(), 0444), 0);
+    browseUntilKeysRunOut({});
+    EXPECT_EQ(cp437ToUtf8(screenRow(11).substr(23, 33)), "╔═══════════════════════════════╗");
+    EXPECT_EQ(cp437ToUtf8(screenRow(12).substr(23, 33)), "║ FILES.BBS is Read-Only! All   ║");
+    EXPECT_EQ(cp437ToUtf8(screenRow(13).substr(23, 33)), "║ changes will be lost at exit! ║");
+    EXPECT_EQ(cp437ToUtf8(screenRow(14).substr(23, 33)), "╚═══════════════════════════════╝");
+    EXPECT_EQ(screenAttr(24, 12), pairAttr(settings.popupColor));
+
+    browse({'x', Down, key::Esc});
+    EXPECT_EQ(backend.keysRead, 3);
+    EXPECT_FALSE(backupExists());
+
+    // F2 still writes a read-only list.
+    browse({'x', F2, key::Esc});
+    EXPECT_TRUE(backupExists());
+}
+
+TEST_F(BrowserTest, AListTooLargeForTheTableIsShownButNeverSaved) {
+    std::string list;
+    for (int k = 0; k < FileSlots + 10; ++k) {
+        char line[40];
+        std::snprintf(line, sizeof line, "G%05d.TXT   Entry %d\n", k, k);
+        list += line;
+    }
+    writeList(1, crlf(list));
+    const std::string before = readList(1);
+
+    browseUntilKeysRunOut({});
+    const std::vector<std::string> box = {"╔═══════════════════════════════════╗",
+                                          "║ FILES.BBS is too large! Only the  ║",
+                                          "║ part that fits is shown, and it   ║",
+                                          "║ will not be saved.                ║",
+                                          "╚═══════════════════════════════════╝"};
+    for (size_t k = 0; k < box.size(); ++k) {
+        std::string line = cp437(box[k]);
+        EXPECT_EQ(line.size(), 37u) << k;
+        EXPECT_EQ(screenRow(11 + static_cast<int>(k)).substr(21, 37), line) << k;
+    }
+
+    // End reaches the last slot that fitted; F2 refuses with the box; leaving asks nothing.
+    resetConsole();
+    browseUntilKeysRunOut({'x', End, F2});
+    EXPECT_EQ(screenRow(12).substr(21, 37), cp437(box[1]));
+    browse({'x', End, F2, 'x', key::Esc});
+    EXPECT_EQ(readList(1), before);
+    EXPECT_FALSE(backupExists());
+    char last[40];
+    std::snprintf(last, sizeof last, "G%05d.TXT", FileSlots - 1);
+    EXPECT_EQ(windowRow(21).substr(0, 11), std::string(" ") + last);
+}
+
+}  // namespace
