@@ -131,7 +131,9 @@ void restoreSignalHandlers() {
     sigaction(SIGWINCH, &previousResizeAction, nullptr);
 }
 
-void restoreAtExit() { restoreTerminalNow(); }
+// A program that ends without stopping the terminal still leaves its last
+// screen readable.
+void restoreAtExit() { stopTerminal(true); }
 
 // ---------------------------------------------------------------- colours
 
