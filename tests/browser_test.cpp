@@ -211,6 +211,12 @@ TEST_F(BrowserTest, PlaceholderForAMissingList) {
     EXPECT_EQ(windowRow(2), padded(""));
 }
 
+TEST_F(BrowserTest, APositionWithoutAnAreaReturnsAtOnce) {
+    EXPECT_EQ(browseArea(3), 0);
+    EXPECT_EQ(backend.keysRead, 0);
+    EXPECT_FALSE(std::filesystem::exists(tempDir + "/FILES.BBS"));
+}
+
 TEST_F(BrowserTest, HelpRedrawsTheFrameTitleAndPage) {
     makeList(30);
     browseUntilKeysRunOut({PgDn, F1});
@@ -295,6 +301,13 @@ TEST_F(BrowserPage, AvatarCodesAreShownWhenAsked) {
     setSlot(0, "AVATAR.TXT", 100, fatDate(1998, 5, 17), 0, "\x16\x01\x1f" "Coloured");
     draw(0);
     EXPECT_EQ(windowRow(1), fileRow("AVATAR.TXT", 100, 17, 5, 98, "\x16\x01\x1f" "Coloured"));
+}
+
+TEST_F(BrowserPage, ControlBytesOfADescriptionShowAsGlyphs) {
+    setSlot(0, "BELL.TXT", 100, fatDate(1998, 5, 17), 0, "ring\a\bbell\rend");
+    draw(0);
+    EXPECT_EQ(windowRow(1), fileRow("BELL.TXT", 100, 17, 5, 98, "ring\a\bbell\rend"));
+    EXPECT_EQ(backend.bells, 0);
 }
 
 TEST_F(BrowserPage, DatesWithTwoDigitYears) {
