@@ -10,7 +10,8 @@
 //      directory once, and the peak memory as the BBS grows.
 //
 // The BBSes are laid out by morvanti-demo (found beside this program) in a
-// temporary directory that is removed at the end.
+// temporary directory that is removed at the end. "morvanti-bench --areas N"
+// makes the large synthetic BBS of (c) N areas instead of 200 (quick runs).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -191,9 +192,9 @@ void addNoteRow(const std::string& what, const std::string& note) { rows.push_ba
 
 void printTable() {
     std::printf("\n%-44s %12s %12s %8s %10s  %s\n", "benchmark", "measured", "floor", "ratio", "goal", "");
-    std::printf("%s\n", std::string(96, '-').c_str());
+    std::printf("%s\n", std::string(100, '-').c_str());
     for (const Row& row : rows)
-        std::printf("%-44s %12s %12s %8s %10s  %s\n", row.what.c_str(), row.measured.c_str(), row.floor.c_str(),
+        std::printf("%-48s %12s %12s %8s %10s  %s\n", row.what.c_str(), row.measured.c_str(), row.floor.c_str(),
                     row.ratio.c_str(), row.goal.c_str(), row.verdict.c_str());
 }
 
