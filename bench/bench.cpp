@@ -191,7 +191,7 @@ void addTimeRow(const std::string& what, double measured, double floor, double g
 void addNoteRow(const std::string& what, const std::string& note) { rows.push_back({what, note, "", "", "", ""}); }
 
 void printTable() {
-    std::printf("\n%-44s %12s %12s %8s %10s  %s\n", "benchmark", "measured", "floor", "ratio", "goal", "");
+    std::printf("\n%-48s %12s %12s %8s %10s  %s\n", "benchmark", "measured", "floor", "ratio", "goal", "");
     std::printf("%s\n", std::string(100, '-').c_str());
     for (const Row& row : rows)
         std::printf("%-48s %12s %12s %8s %10s  %s\n", row.what.c_str(), row.measured.c_str(), row.floor.c_str(),
