@@ -22,12 +22,22 @@ std::string upperCased(std::string_view text) {
 
 bool isHidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
-void fillFound(std::string_view name, const struct stat& info, bool writable, FoundFile& found) {
+// Whether the program may write the file, from its mode bits and owner
+// (root may write every file).
+bool writableByUs(const struct stat& info) {
+    static const uid_t user = ::geteuid();
+    static const gid_t group = ::getegid();
+    if (user == 0) return true;
+    if (info.st_uid == user) return info.st_mode & S_IWUSR;
+    if (info.st_gid == group) return info.st_mode & S_IWGRP;
+    return info.st_mode & S_IWOTH;
+}
+
+void fillFound(std::string_view name, const struct stat& info, FoundFile& found) {
     found.name = std::string(name);
     found.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
-    found.fatDate = fatDateOf(info.st_mtime);
-    found.fatTime = fatTimeOf(info.st_mtime);
-    found.readOnly = !(info.st_mode & S_IWUSR) || !writable;
+    fatDateTimeOf(info.st_mtime, found.fatDate, found.fatTime);
+    found.readOnly = !(info.st_mode & S_IWUSR) || !writableByUs(info);
 }
 
 std::string parentDirectory(const std::string& path) {
@@ -52,24 +62,25 @@ bool findNormalFile(std::string_view dosPath, FoundFile& found) {
     if (name.empty() || isHidden(name)) return false;
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    fillFound(name, info, ::access(path.c_str(), W_OK) == 0, found);
+    fillFound(name, info, found);
     return true;
 }
 
 const FoundFile* DirectoryListing::find(std::string_view name) const {
     std::string key = upperCased(name);
-    auto first = std::lower_bound(files.begin(), files.end(), key,
-                                  [](const FoundFile& f, const std::string& k) { return upperCased(f.name) < k; });
+    auto first = std::lower_bound(keys.begin(), keys.end(), key);
     const FoundFile* match = nullptr;
-    for (auto it = first; it != files.end() && upperCased(it->name) == key; ++it) {
-        if (it->name == name) return &*it;
-        if (!match) match = &*it;
+    for (auto it = first; it != keys.end() && *it == key; ++it) {
+        const FoundFile& file = files[static_cast<std::size_t>(it - keys.begin())];
+        if (file.name == name) return &file;
+        if (!match) match = &file;
     }
     return match;
 }
 
 bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing) {
     listing.files.clear();
+    listing.keys.clear();
     std::string path = hostPath(dosDirectory);
     int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
     if (dirFd < 0) return false;
@@ -86,7 +97,7 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing) {
         struct stat info;
         if (::fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
         FoundFile found;
-        fillFound(name, info, ::faccessat(dirFd, entry->d_name, W_OK, 0) == 0, found);
+        fillFound(name, info, found);
         keyed.emplace_back(upperCased(name), std::move(found));
     }
     ::closedir(dir);
@@ -94,7 +105,11 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing) {
         return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
     });
     listing.files.reserve(keyed.size());
-    for (auto& entry : keyed) listing.files.push_back(std::move(entry.second));
+    listing.keys.reserve(keyed.size());
+    for (auto& entry : keyed) {
+        listing.keys.push_back(std::move(entry.first));
+        listing.files.push_back(std::move(entry.second));
+    }
     return true;
 }
 
@@ -259,17 +274,28 @@ bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTim
     return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-uint16_t fatDateOf(std::time_t time) {
+void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime) {
     struct tm local;
-    if (!::localtime_r(&time, &local) || local.tm_year < 80) return (1 << 5) | 1;
+    if (!::localtime_r(&time, &local) || local.tm_year < 80) {
+        fatDate = (1 << 5) | 1;
+        fatTime = 0;
+        return;
+    }
     int years = std::min(local.tm_year - 80, 127);
-    return static_cast<uint16_t>((years << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    fatDate = static_cast<uint16_t>((years << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    fatTime = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+uint16_t fatDateOf(std::time_t time) {
+    uint16_t date, clock;
+    fatDateTimeOf(time, date, clock);
+    return date;
 }
 
 uint16_t fatTimeOf(std::time_t time) {
-    struct tm local;
-    if (!::localtime_r(&time, &local) || local.tm_year < 80) return 0;
-    return static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    uint16_t date, clock;
+    fatDateTimeOf(time, date, clock);
+    return clock;
 }
 
 std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime) {

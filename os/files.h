@@ -24,6 +24,7 @@ bool findNormalFile(std::string_view dosPath, FoundFile& found);
 // to case (the exact spelling wins when several names differ only in case).
 struct DirectoryListing {
     std::vector<FoundFile> files;   // sorted by upper-cased name
+    std::vector<std::string> keys;  // the upper-cased names, in the same order
     const FoundFile* find(std::string_view name) const;
 };
 bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing);
@@ -81,6 +82,8 @@ bool copyPermissions(std::string_view fromDosPath, std::string_view toDosPath);
 bool copyFile(std::string_view fromDosPath, std::string_view toDosPath);
 bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
 
-uint16_t fatDateOf(std::time_t time);                 // local time; before 1980 reads as 1980-01-01
+// FAT date and time of a moment in local time; before 1980 reads as 1980-01-01.
+void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime);
+uint16_t fatDateOf(std::time_t time);
 uint16_t fatTimeOf(std::time_t time);
 std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime);
