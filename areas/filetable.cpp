@@ -111,6 +111,8 @@ int removeEntry(int first, int row, int last) {
 void stripAvatarCodes(char* text) {
     constexpr char Avatar = 0x16;
     constexpr char Quote = 0x10;
+    if (!std::strchr(text, Avatar))
+        return;   // most descriptions hold no codes
     size_t length = std::strlen(text);
     size_t read = 0, write = 0;
     bool quoteSeen = false;   // a 0x10 since the end of the previous sequence

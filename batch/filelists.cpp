@@ -145,6 +145,20 @@ void emitDescription(const char* description, bool isFile, bool toNewList) {
     }
 }
 
+// Appends a number right-aligned in `width` columns, filled with `fill`.
+void appendNumber(std::string& text, uint32_t value, size_t width, char fill) {
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    if (count < width)
+        text.append(width - count, fill);
+    while (count > 0)
+        text += digits[--count];
+}
+
 void appendPaddedName(const char* name) {
     entryPrefix.assign(name);
     if (entryPrefix.size() < 12)
@@ -176,11 +190,17 @@ bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, AreaCount
         counters.newSize += size;
     }
 
-    char fields[48];
-    std::snprintf(fields, sizeof fields, "%8d %02d-%02d-%02d%s", record.size, day, month, (1900 + y) % 100,
-                  isNew ? "* " : "  ");
+    // "%8d %02d-%02d-%02d" and the marker, formatted by hand: this runs for
+    // every file of every area.
     appendPaddedName(record.name);
-    entryPrefix += fields;
+    appendNumber(entryPrefix, static_cast<uint32_t>(record.size), 8, ' ');
+    entryPrefix += ' ';
+    appendNumber(entryPrefix, static_cast<uint32_t>(day), 2, '0');
+    entryPrefix += '-';
+    appendNumber(entryPrefix, static_cast<uint32_t>(month), 2, '0');
+    entryPrefix += '-';
+    appendNumber(entryPrefix, static_cast<uint32_t>((1900 + y) % 100), 2, '0');
+    entryPrefix += isNew ? "* " : "  ";
     return isNew;
 }
 

@@ -9,14 +9,18 @@
 #include <cctype>
 #include <cstdarg>
 #include <climits>
+#include <cstring>
+#include <numeric>
 
 #include "os/paths.h"
 
 namespace {
 
+// Names match without regard to the case of ASCII letters.
 std::string upperCased(std::string_view text) {
     std::string upper(text);
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : upper)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     return upper;
 }
 
@@ -54,6 +58,16 @@ bool syncDirectoryOf(const std::string& path) {
     return ok;
 }
 
+void appendWithoutCarriageReturns(std::string& line, const char* text, std::size_t length) {
+    const char* end = text + length;
+    while (text < end) {
+        const char* cr = static_cast<const char*>(std::memchr(text, '\r', static_cast<std::size_t>(end - text)));
+        const char* stop = cr ? cr : end;
+        line.append(text, static_cast<std::size_t>(stop - text));
+        text = cr ? cr + 1 : end;
+    }
+}
+
 }  // namespace
 
 bool findNormalFile(std::string_view dosPath, FoundFile& found) {
@@ -89,26 +103,31 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing) {
         ::close(dirFd);
         return false;
     }
-    std::vector<std::pair<std::string, FoundFile>> keyed;
+    std::vector<FoundFile> files;
+    std::vector<std::string> keys;
     while (dirent* entry = ::readdir(dir)) {
         std::string_view name = entry->d_name;
         if (isHidden(name)) continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
         struct stat info;
         if (::fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
-        FoundFile found;
-        fillFound(name, info, found);
-        keyed.emplace_back(upperCased(name), std::move(found));
+        files.emplace_back();
+        fillFound(name, info, files.back());
+        keys.push_back(upperCased(name));
     }
     ::closedir(dir);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        int byKey = keys[a].compare(keys[b]);
+        return byKey != 0 ? byKey < 0 : files[a].name < files[b].name;
     });
-    listing.files.reserve(keyed.size());
-    listing.keys.reserve(keyed.size());
-    for (auto& entry : keyed) {
-        listing.keys.push_back(std::move(entry.first));
-        listing.files.push_back(std::move(entry.second));
+    listing.files.reserve(files.size());
+    listing.keys.reserve(files.size());
+    for (std::size_t i : order) {
+        listing.keys.push_back(std::move(keys[i]));
+        listing.files.push_back(std::move(files[i]));
     }
     return true;
 }
@@ -127,13 +146,10 @@ TextReader::~TextReader() {
     if (file_) std::fclose(file_);
 }
 
-int TextReader::nextByte() {
-    if (position_ == length_) {
-        length_ = std::fread(buffer_, 1, sizeof buffer_, file_);
-        position_ = 0;
-        if (length_ == 0) return EOF;
-    }
-    return static_cast<unsigned char>(buffer_[position_++]);
+bool TextReader::fillBuffer() {
+    length_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+    position_ = 0;
+    return length_ > 0;
 }
 
 bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
@@ -142,18 +158,28 @@ bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
     if (!file_ || ended_) return false;
     bool any = false;
     for (;;) {
-        int ch = nextByte();
-        if (ch == EOF || ch == 0x1A) {
+        if (position_ == length_ && !fillBuffer()) {
             ended_ = true;
             return any;
         }
+        const char* start = buffer_ + position_;
+        std::size_t available = length_ - position_;
+        const char* lineEnd = static_cast<const char*>(std::memchr(start, '\n', available));
+        std::size_t take = lineEnd ? static_cast<std::size_t>(lineEnd - start) : available;
+        // A Ctrl-Z ends the file.
+        if (const char* endOfFile = static_cast<const char*>(std::memchr(start, 0x1A, take))) {
+            appendWithoutCarriageReturns(line, start, static_cast<std::size_t>(endOfFile - start));
+            ended_ = true;
+            return any || endOfFile != start;
+        }
+        appendWithoutCarriageReturns(line, start, take);
         any = true;
-        if (ch == '\r') continue;
-        if (ch == '\n') {
+        position_ += take;
+        if (lineEnd) {
+            ++position_;
             if (hadLineEnd) *hadLineEnd = true;
             return true;
         }
-        line += static_cast<char>(ch);
     }
 }
 
@@ -166,14 +192,14 @@ TextWriter::~TextWriter() { close(); }
 
 void TextWriter::write(std::string_view text) {
     if (!file_) return;
+    converted_.clear();
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') continue;
-        if (std::fwrite(text.data() + start, 1, i - start, file_) != i - start) failed_ = true;
-        if (std::fwrite("\r\n", 1, 2, file_) != 2) failed_ = true;
-        start = i + 1;
+    for (std::size_t lineEnd; (lineEnd = text.find('\n', start)) != std::string_view::npos; start = lineEnd + 1) {
+        converted_.append(text.data() + start, lineEnd - start);
+        converted_ += "\r\n";
     }
-    if (std::fwrite(text.data() + start, 1, text.size() - start, file_) != text.size() - start) failed_ = true;
+    converted_.append(text.data() + start, text.size() - start);
+    if (std::fwrite(converted_.data(), 1, converted_.size(), file_) != converted_.size()) failed_ = true;
 }
 
 void TextWriter::printf(const char* format, ...) {

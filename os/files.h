@@ -23,7 +23,7 @@ bool findNormalFile(std::string_view dosPath, FoundFile& found);
 // All normal files of one directory, listed once and looked up without regard
 // to case (the exact spelling wins when several names differ only in case).
 struct DirectoryListing {
-    std::vector<FoundFile> files;   // sorted by upper-cased name
+    std::vector<FoundFile> files;   // sorted by upper-cased name, then by name
     std::vector<std::string> keys;  // the upper-cased names, in the same order
     const FoundFile* find(std::string_view name) const;
 };
@@ -45,7 +45,7 @@ public:
     // hadLineEnd tells whether the line ended with LF.
     bool readLine(std::string& line, bool* hadLineEnd = nullptr);
 private:
-    int nextByte();
+    bool fillBuffer();
     FILE* file_ = nullptr;
     bool ended_ = false;
     char buffer_[65536];
@@ -69,6 +69,7 @@ public:
 private:
     FILE* file_ = nullptr;
     bool failed_ = false;
+    std::string converted_;   // the text with CR LF line ends
 };
 
 bool fileExists(std::string_view dosPath);           // a normal file

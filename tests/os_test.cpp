@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,9 +91,9 @@ TEST_F(OsTest, DirectorySearchFindsNormalFilesOnly) {
 
     DirectoryListing listing;
     ASSERT_TRUE(listDirectory("D:\\DIR\\", listing));
-    std::string names;
-    for (const auto& f : listing.files) names += f.name + ",";
-    EXPECT_EQ(names, "Game.ZIP,link.zip,ro.txt,");
+    std::vector<std::string> names;
+    for (const auto& f : listing.files) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Game.ZIP", "link.zip", "ro.txt"}));
     const FoundFile* game = listing.find("game.zip");
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->size, 1234);
