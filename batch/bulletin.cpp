@@ -14,13 +14,6 @@ TopDownloadEntry topDownloads[TopDownloadPlaces];
 
 namespace {
 
-std::string repeated(const std::string& piece, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
 // Puts an entry at place index `at` (0-based), moving the places below it down.
 void enterAt(int at, const char* name, uint32_t downloads, int32_t area) {
     for (int place = TopDownloadPlaces - 1; place > at; --place)
@@ -137,7 +130,7 @@ void writeDownloadBulletin(const char* baseName) {
     std::string title = center + "The 25 most popular files of " + name + "\n";
     out.line("\f\x1b[255D\n\x1b[0;1;36m" + title, "\f\n" + title);
 
-    std::string smallTop = cp437("╔") + repeated(cp437("═"), 39) + cp437("╗") + "\n";
+    std::string smallTop = cp437("╔") + cp437Repeated("═", 39) + cp437("╗") + "\n";
     out.line("\x1b[18C\x1b[0;1;34m" + smallTop, std::string(18, ' ') + smallTop);
 
     PlaceFields first = placeFields(topDownloads[0]);
@@ -147,8 +140,8 @@ void writeDownloadBulletin(const char* baseName) {
              std::string(18, ' ') + cp437("║  ") + "1. " + first.name + first.gap + "[" + first.count + "]" +
                  "  area# " + first.area + "  " + cp437("║") + "\n");
 
-    std::string boxTop = cp437("╔") + repeated(cp437("═"), 17) + cp437("╩") + repeated(cp437("═"), 20) +
-                         cp437("╦") + repeated(cp437("═"), 18) + cp437("╩") + repeated(cp437("═"), 19) +
+    std::string boxTop = cp437("╔") + cp437Repeated("═", 17) + cp437("╩") + cp437Repeated("═", 20) +
+                         cp437("╦") + cp437Repeated("═", 18) + cp437("╩") + cp437Repeated("═", 19) +
                          cp437("╗") + "\n";
     out.line(boxTop, boxTop);
 
@@ -157,7 +150,7 @@ void writeDownloadBulletin(const char* baseName) {
                  cp437("║") + plainCell(place) + plainCell(place + 1) + "\n");
     }
 
-    std::string boxBottom = cp437("╚") + repeated(cp437("═"), 38) + cp437("╩") + repeated(cp437("═"), 38) +
+    std::string boxBottom = cp437("╚") + cp437Repeated("═", 38) + cp437("╩") + cp437Repeated("═", 38) +
                             cp437("╝") + "\n";
     out.line(boxBottom, boxBottom);
 

@@ -20,20 +20,13 @@ constexpr size_t FileTextWidth = 48;
 constexpr size_t CommentTextWidth = 80;
 constexpr size_t MarkerColumn = 30;   // 1-based column of the new-file marker
 
-std::string repeated(const std::string& piece, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
 const std::string& singleRule() {
-    static const std::string rule = repeated(cp437("─"), 78);
+    static const std::string rule = cp437Repeated("─", 78);
     return rule;
 }
 
 const std::string& doubleRule() {
-    static const std::string rule = repeated(cp437("═"), 78);
+    static const std::string rule = cp437Repeated("═", 78);
     return rule;
 }
 

@@ -110,6 +110,14 @@ std::string cp437(std::string_view utf8) {
     return out;
 }
 
+std::string cp437Repeated(std::string_view utf8, int times) {
+    std::string piece = cp437(utf8);
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(std::max(times, 0)));
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 std::string cp437ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 2);

@@ -10,6 +10,9 @@ int unicodeToCp437(char32_t codePoint);            // -1 when the character has 
 // (control characters included) stays as it is.
 std::string cp437(std::string_view utf8);
 
+// A source text (one CP437 character, say "═") repeated `times` times, as CP437.
+std::string cp437Repeated(std::string_view utf8, int times);
+
 // CP437 bytes as UTF-8 for standard output: 0x80-0xFF become their characters,
 // bytes below 0x80 (control bytes included) go out as they are.
 std::string cp437ToUtf8(std::string_view text);

@@ -26,10 +26,7 @@ namespace {
 
 // A border row of the frame: the two corners with 78 double lines between.
 std::string borderRow(const char* leftCorner, const char* rightCorner) {
-    std::string row = cp437(leftCorner);
-    for (int i = 0; i < ScreenColumns - 2; ++i) row += cp437("═");
-    row += cp437(rightCorner);
-    return row;
+    return cp437(leftCorner) + cp437Repeated("═", ScreenColumns - 2) + cp437(rightCorner);
 }
 
 }  // namespace

@@ -46,15 +46,9 @@ void putInt32(std::string& out, int32_t value) {
 }
 
 void drawHelpBox() {
-    std::string top = cp437("╔"), middle = cp437("║"), bottom = cp437("╚");
-    for (int i = 0; i < HelpBoxWidth; ++i) {
-        top += cp437("═");
-        middle += ' ';
-        bottom += cp437("═");
-    }
-    top += cp437("╗");
-    middle += cp437("║");
-    bottom += cp437("╝");
+    std::string top = cp437("╔") + cp437Repeated("═", HelpBoxWidth) + cp437("╗");
+    std::string middle = cp437("║") + std::string(HelpBoxWidth, ' ') + cp437("║");
+    std::string bottom = cp437("╚") + cp437Repeated("═", HelpBoxWidth) + cp437("╝");
     gotoXY(2, 2);
     writeText(top);
     for (int row = 3; row <= HelpPromptRow; ++row) {
