@@ -156,11 +156,12 @@ bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
     line.clear();
     if (hadLineEnd) *hadLineEnd = false;
     if (!file_ || ended_) return false;
-    bool any = false;
+    // At the end of the file a line exists only when it holds a byte: the
+    // carriage returns that are dropped make none.
     for (;;) {
         if (position_ == length_ && !fillBuffer()) {
             ended_ = true;
-            return any;
+            return !line.empty();
         }
         const char* start = buffer_ + position_;
         std::size_t available = length_ - position_;
@@ -170,10 +171,9 @@ bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
         if (const char* endOfFile = static_cast<const char*>(std::memchr(start, 0x1A, take))) {
             appendWithoutCarriageReturns(line, start, static_cast<std::size_t>(endOfFile - start));
             ended_ = true;
-            return any || endOfFile != start;
+            return !line.empty();
         }
         appendWithoutCarriageReturns(line, start, take);
-        any = true;
         position_ += take;
         if (lineEnd) {
             ++position_;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "os/clock.h"
 #include "os/files.h"
@@ -131,6 +132,18 @@ TEST_F(OsTest, TextReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
     EXPECT_EQ(line, "end");
     EXPECT_FALSE(lineEnd);
     EXPECT_FALSE(longReader.readLine(line));
+
+    // Carriage returns alone after the last line end, or before a Ctrl-Z,
+    // are dropped and make no line of their own.
+    const std::pair<std::string, std::string> tails[] = {
+        {"x\r\n\r", "[x|]"}, {"x\r\n\r\r\x1A", "[x|]"}, {"\r", ""}, {"x\ry\r", "[xy]"}};
+    for (const auto& [bytes, expected] : tails) {
+        put("tail.bbs", bytes);
+        TextReader tailReader("D:\\TAIL.BBS");
+        seen.clear();
+        while (tailReader.readLine(line, &lineEnd)) seen += "[" + line + (lineEnd ? "|" : "") + "]";
+        EXPECT_EQ(seen, expected) << bytes.size() << " bytes";
+    }
 
     TextReader missing("D:\\MISSING.BBS");
     EXPECT_FALSE(missing.isOpen());
