@@ -1,5 +1,6 @@
 #include "os/process.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,19 @@ std::string commandPath(std::string_view dosPath) { return shellQuote(hostPath(d
 void runCommand(const std::string& commandLine) {
     std::fflush(stdout);
     suspendConsole();
+    // Ctrl-C and Ctrl-\ while the outside program runs reach the whole
+    // process group: they end that program, never this one (whose list may
+    // hold unsaved changes). The child gets the default actions back.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction savedInterrupt, savedQuit;
+    ::sigaction(SIGINT, &ignore, &savedInterrupt);
+    ::sigaction(SIGQUIT, &ignore, &savedQuit);
     pid_t child = ::fork();
     if (child == 0) {
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGQUIT, SIG_DFL);
         ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -36,5 +48,7 @@ void runCommand(const std::string& commandLine) {
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    ::sigaction(SIGINT, &savedInterrupt, nullptr);
+    ::sigaction(SIGQUIT, &savedQuit, nullptr);
     resumeConsole();
 }

@@ -11,5 +11,6 @@ std::string shellQuote(std::string_view text);
 std::string commandPath(std::string_view dosPath);
 
 // Runs /bin/sh -c commandLine and waits for it; the exit status is not looked
-// at. The terminal is handed back in its normal mode while the program runs.
+// at. The terminal is handed back in its normal mode while the program runs;
+// an interrupt typed meanwhile ends that program only.
 void runCommand(const std::string& commandLine);

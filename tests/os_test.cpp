@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,6 +212,20 @@ TEST_F(OsTest, PathInCommandIsOneArgumentAndRunsNothing) {
     EXPECT_EQ(::access((root + "/PWNED2").c_str(), F_OK), -1);
     EXPECT_EQ(::access((root + "/PWNED3").c_str(), F_OK), -1);
     EXPECT_EQ(shellQuote("a'b"), "'a'\\''b'");
+    ::chdir("/");
+}
+
+// Ctrl-C in an outside program reaches the whole process group: the program
+// waits on, while the outside program gets the default actions.
+TEST_F(OsTest, InterruptsEndTheCommandNotTheProgram) {
+    ::chdir(root.c_str());
+    runCommand("kill -INT $PPID; kill -QUIT $PPID; echo waited > parent.txt");
+    EXPECT_EQ(get("parent.txt"), "waited\n");
+    runCommand("kill -INT $$; echo survived > child.txt");
+    EXPECT_EQ(::access((root + "/child.txt").c_str(), F_OK), -1);
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);   // the program's own action is back
     ::chdir("/");
 }
 
