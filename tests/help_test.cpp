@@ -282,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(BadFiles, BadHelpFileTest, ::testing::ValuesIn(badFiles
 // The exit screen over a page 91 with blanks where the names go.
 class ExitScreenTest : public HelpTest {
 protected:
-    void setBbs(int point) {
-        ASSERT_TRUE(writeConfigDat(dir_ + "/CONFIG.DAT", "Joe Sysop", "The Morvan BBS", 2, 280, 1, point, '[', ']'));
+    void setBbs(int point, std::string_view sysop = "Joe Sysop", std::string_view bbs = "The Morvan BBS") {
+        ASSERT_TRUE(writeConfigDat(dir_ + "/CONFIG.DAT", sysop, bbs, 2, 280, 1, point, '[', ']'));
         std::string image = readHostFile(dir_ + "/CONFIG.DAT");
         ASSERT_EQ(image.size(), sizeof bbsInfo.image);
         std::copy(image.begin(), image.end(), bbsInfo.image);
@@ -347,6 +347,17 @@ TEST_F(ExitScreenTest, WithoutHelpFileTheNamesStandInTheEmptyBox) {
     EXPECT_EQ(row(8), "  ║" + padded(std::string(6, ' ') + "Joe Sysop (2:280/1)", 74) + "║  ");
     EXPECT_EQ(row(9), "  ║" + padded(std::string(16, ' ') + "The Morvan BBS", 74) + "║  ");
     EXPECT_EQ(snap.keysRead, 0);
+}
+
+TEST_F(ExitScreenTest, NamesThatFillTheirFieldsStayInsideTheBox) {
+    // A BBS name of the whole CONFIG.DAT field, a sysop name with a line feed.
+    std::string bbs(182, 'B');
+    setBbs(32767, "Joe\nSysop" + std::string(26, 'S'), bbs);
+    showExitScreen();
+    std::string address = " (2:280/1.32767)";
+    EXPECT_EQ(row(8), "  ║" + padded(std::string(6, ' ') + "Joe Sysop" + std::string(26, 'S') + address, 74) + "║  ");
+    EXPECT_EQ(row(9), "  ║" + std::string(16, ' ') + std::string(58, 'B') + "║  ");
+    EXPECT_EQ(row(10), "  ║" + std::string(74, ' ') + "║  ");
 }
 
 }  // namespace

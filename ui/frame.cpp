@@ -67,6 +67,13 @@ void drawBox(int column, int row, std::initializer_list<std::string_view> lines)
     }
 }
 
+std::string boxText(std::string_view text, std::size_t width) {
+    std::string shown(text.substr(0, width));
+    for (char& ch : shown)
+        if (ch == '\a' || ch == '\b' || ch == '\n' || ch == '\r') ch = ' ';
+    return shown;
+}
+
 bool readYesNo(Answer convention) {
     int code = readKey();
     if (code == 0) {

@@ -1,6 +1,8 @@
 // The screen frame, the three colour roles and the popup-box convention.
 #pragma once
+#include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 void drawScreenFrame(bool clearFirst);
@@ -13,6 +15,11 @@ void usePopupColors();
 // Writes a popup box in the popup colours: each line (CP437) whole at window
 // column `column`, rows `row`, row + 1, ...
 void drawBox(int column, int row, std::initializer_list<std::string_view> lines);
+
+// A text to be written inside a box: cut to `width` characters, with the bytes
+// that would move the cursor or beep shown as blanks, so that it stays on its
+// row and inside the box.
+std::string boxText(std::string_view text, std::size_t width);
 
 enum class Answer { DefaultYes, DefaultNo };
 // Reads one key of a question: [Y/n] (DefaultYes: Y or Enter is yes) or

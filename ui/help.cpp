@@ -81,15 +81,11 @@ long pageStart(FILE* file, int page) {
     return HelpIndexSize;
 }
 
-// The text of a record: up to its first zero, at most 72 characters. Bytes
-// that would move the cursor or beep are shown as blanks, so that a line never
-// leaves its row of the box.
+// The text of a record: up to its first zero, at most 72 characters, kept on
+// its row of the box.
 std::string recordText(const unsigned char* record) {
     const char* text = reinterpret_cast<const char*>(record + 4);
-    std::string line(text, strnlen(text, HelpLineMax));
-    for (char& ch : line)
-        if (ch == '\a' || ch == '\b' || ch == '\n' || ch == '\r') ch = ' ';
-    return line;
+    return boxText(std::string_view(text, strnlen(text, HelpLineMax)), HelpLineMax);
 }
 
 }  // namespace
