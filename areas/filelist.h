@@ -16,7 +16,8 @@ constexpr size_t nameFiller(size_t nameLength) {
 // number of slots filled. With showProgress the "Reading line #" box is drawn.
 // A list that does not fit the table (more than FileSlots entries, a
 // description longer than DescriptionSize - 1 characters, a name longer than
-// NameSize - 1) is loaded as far as it fits and fileTable.listTruncated is set.
+// NameSize - 1, a zero byte in a line) is loaded as far as it fits and
+// fileTable.listTruncated is set.
 int readFileList(int areaPosition, int showProgress);
 
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".

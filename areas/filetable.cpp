@@ -1,7 +1,6 @@
 #include "areas/filetable.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 

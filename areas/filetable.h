@@ -33,7 +33,8 @@ struct FileTable {
     char* pathBuffer;
     char* textBuffer;
     // Set by the list reader when the list did not fit (too many entries, a
-    // description or name too long): such a list must never be written back.
+    // description or name too long, a zero byte in a line): such a list must
+    // never be written back.
     bool listTruncated;
 };
 
