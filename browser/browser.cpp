@@ -172,8 +172,9 @@ void writeBrowserTitle(const BrowserState& state) {
     setWindow(1, 1, ScreenColumns, ScreenRows);
     useDefaultColors();
     gotoXY(3, 2);
-    // A long name stops before the border's corner.
-    writeText(std::string_view(title, std::strlen(title) < 77 ? std::strlen(title) : 77));
+    // A long name stops before the border's corner; control bytes of the name
+    // show as glyphs, as in the selector's rows.
+    writeWithinRow(std::string_view(title, std::strlen(title) < 77 ? std::strlen(title) : 77));
     useListWindow();
 }
 

@@ -238,6 +238,16 @@ TEST_F(BrowserTest, ALongAreaNameStopsBeforeTheBorderCorner) {
     EXPECT_EQ(cp437ToUtf8(screenRow(3).substr(0, 1)), "║");
 }
 
+TEST_F(BrowserTest, ControlBytesOfAnAreaNameShowAsGlyphsInTheTitle) {
+    std::vector<AreaSpec> list = defaultAreas();
+    list[0].name = "Up\aloads\nnew\r";
+    setAreas(list);
+    browseUntilKeysRunOut({Down, Up});   // the title is written again before every key
+    EXPECT_EQ(backend.bells, 0);
+    EXPECT_EQ(screenRow(2).substr(0, 24), cp437("╔═") + "[ 1 - Up\aloads\nnew\r ]" + cp437("═"));
+    EXPECT_EQ(screenRow(3).substr(0, 1), cp437("║"));
+}
+
 // ---- Rows drawn from a state set up directly ----
 
 class BrowserPage : public BrowserTest {
