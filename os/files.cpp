@@ -318,12 +318,6 @@ uint16_t fatDateOf(std::time_t time) {
     return date;
 }
 
-uint16_t fatTimeOf(std::time_t time) {
-    uint16_t date, clock;
-    fatDateTimeOf(time, date, clock);
-    return clock;
-}
-
 std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime) {
     struct tm local {};
     local.tm_year = 80 + (fatDate >> 9);

@@ -86,5 +86,4 @@ bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTim
 // FAT date and time of a moment in local time; before 1980 reads as 1980-01-01.
 void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime);
 uint16_t fatDateOf(std::time_t time);
-uint16_t fatTimeOf(std::time_t time);
 std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime);
