@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,9 @@ struct MoveCase {
     int wantTop;
     int wantRow;
 };
+
+// The case's own words, in test listings instead of the object's bytes.
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
 
 class BrowserMoves : public BrowserTest, public ::testing::WithParamInterface<MoveCase> {};
 

@@ -1,8 +1,10 @@
 // The area selector on the in-memory console with scripted keys.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,9 @@ struct PagingCase {
     int first;               // position on row 1 when Enter is read
     int barRow;
 };
+
+// The case's own words, in test listings instead of the object's bytes.
+void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.what; }
 
 class SelectorPaging : public SelectorTest, public ::testing::WithParamInterface<PagingCase> {};
 
