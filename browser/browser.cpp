@@ -19,8 +19,6 @@ namespace {
 constexpr int BrowserHelpPage = 20;
 constexpr int FileFieldWidth = 45;      // first description line of a file entry
 constexpr int CommentFieldWidth = 76;   // first line of a comment
-constexpr char MoreMark = '\xAF';       // "»": the line goes on, or more lines follow
-constexpr char TagMark = '\xFB';        // "√"
 
 void useListWindow() { setWindow(2, 3, 79, 23); }
 
@@ -40,12 +38,13 @@ const char* descriptionField(int slot, bool comment) {
     if (separator != nullptr) *separator = '\0';
     int length = static_cast<int>(std::strlen(field));
     int width = comment ? CommentFieldWidth : FileFieldWidth;
+    const char moreMark = cp437("»").front();   // the line goes on, or more lines follow
     if (length > width) {
-        field[width] = MoreMark;
+        field[width] = moreMark;
         field[width + 1] = '\0';
     } else if (moreLines && length <= FileFieldWidth) {
         std::memset(field + length, ' ', FileFieldWidth - length);
-        field[FileFieldWidth] = MoreMark;
+        field[FileFieldWidth] = moreMark;
         field[FileFieldWidth + 1] = '\0';
     }
     return field;
@@ -75,7 +74,7 @@ void drawBrowserRow(const BrowserState& state, int row) {
     gotoXY(1, row);
     if (testBit(record.flags, Tagged)) {
         setTextColor(settings.barColor.foreground);
-        writeText(std::string_view(&TagMark, 1));
+        writeText(cp437("√"));
     } else {
         writeText(" ");
     }
@@ -118,7 +117,6 @@ int writeList(const BrowserState& state) {
 // Loads the list into the table and sets the state up for browsing.
 void loadList(BrowserState& state) {
     int count = readFileList(state.areaPosition, 1);
-    if (count > FileSlots) count = FileSlots;
     state.top = 0;
     state.cursorRow = 1;
     state.listStatus = 0;

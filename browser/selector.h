@@ -13,6 +13,6 @@ int selectArea(int start, int mode);
 int readListKey();
 
 // Writes text at the cursor up to the window's right edge (the rest is cut)
-// without ever scrolling the window, also on its last row. Returns true when
-// the text filled the row to its last column.
+// without ever scrolling the window, also on its last row; control bytes show
+// as their glyphs. Returns true when the text filled the row to its last column.
 bool writeWithinRow(std::string_view text);
