@@ -108,16 +108,12 @@ void applyOptionWord(std::string_view word, BatchOptions& options) {
     }
 }
 
-bool cdRomArea(const AreaRecord& area) {
-    return testBit(area.areaFlags, CdRomAreaFlag) == 1;
-}
-
 bool areaTaken(const AreaRecord& area, const BatchOptions& options) {
     if (!groupTaken(options.groups, area.groupNumber))
         return false;
-    if (!options.takeOtherAreas && !cdRomArea(area))
+    if (!options.takeOtherAreas && !isCdRomArea(area))
         return false;
-    if (!options.takeCdAreas && cdRomArea(area))
+    if (!options.takeCdAreas && isCdRomArea(area))
         return false;
     return static_cast<int32_t>(area.accessLevel) <= settings.maxLevel;
 }
@@ -161,6 +157,10 @@ void walkAreas(const BatchOptions& options) {
 }
 
 }  // namespace
+
+bool isCdRomArea(const AreaRecord& area) {
+    return testBit(area.areaFlags, CdRomAreaFlag) == 1;
+}
 
 int32_t dayNumber(int y, int month, int day) {
     static const int daysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

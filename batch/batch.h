@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+struct AreaRecord;
+
 int runBatchMode(const char* commandLine);
 
 // Day count of a date (y = year - 1900) as the lists compare them.
@@ -38,6 +40,9 @@ void parseBatchOptions(const char* remainder, BatchOptions& options);
 
 // Whether a group is in the set.
 bool groupTaken(const GroupSet& groups, unsigned group);
+
+// Whether the area's files lie on CD-ROM.
+bool isCdRomArea(const AreaRecord& area);
 
 // Today's day number, set by the batch run before any worker is called.
 extern int32_t batchToday;

@@ -1,7 +1,6 @@
 #include "batch/filelists.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "app/settings.h"
@@ -152,14 +151,14 @@ void appendNumber(std::string& text, uint32_t value, size_t width, char fill) {
         text += digits[--count];
 }
 
-void appendPaddedName(const char* name) {
+void startPrefixWithName(const char* name) {
     entryPrefix.assign(name);
     if (entryPrefix.size() < 12)
         entryPrefix.append(12 - entryPrefix.size(), ' ');
 }
 
 // Builds the prefix of a dated file entry, counts it, and tells whether it is new.
-bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, AreaCounters& counters) {
+bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, bool cdRom, AreaCounters& counters) {
     unsigned date = static_cast<unsigned>(record.date) & 0xFFFF;
     int day = static_cast<int>(date & 0x1F);
     int month = static_cast<int>((date >> 5) & 0x0F);
@@ -173,7 +172,7 @@ bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, AreaCount
 
     bool isNew = static_cast<int64_t>(dayNumber(y, month, day)) + settings.newFilesDays >= batchToday;
     if (isNew) {
-        if (!counters.newHeaderWritten && testBit(area.areaFlags, CdRomAreaFlag) == 0) {
+        if (!counters.newHeaderWritten && !cdRom) {
             appendAreaHeader(newText, area);
             counters.newHeaderWritten = true;
         }
@@ -185,7 +184,7 @@ bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, AreaCount
 
     // "%8d %02d-%02d-%02d" and the marker, formatted by hand: this runs for
     // every file of every area.
-    appendPaddedName(record.name);
+    startPrefixWithName(record.name);
     appendNumber(entryPrefix, static_cast<uint32_t>(record.size), 8, ' ');
     entryPrefix += ' ';
     appendNumber(entryPrefix, static_cast<uint32_t>(day), 2, '0');
@@ -229,7 +228,7 @@ void writeAreaToLists(const AreaRecord& area, int entries) {
     AreaCounters counters{};
     allText.clear();
     newText.clear();
-    bool cdRom = testBit(area.areaFlags, CdRomAreaFlag) == 1;
+    bool cdRom = isCdRomArea(area);
     if (settings.showAreaInfo == 1)
         appendAreaHeader(allText, area);
 
@@ -242,10 +241,10 @@ void writeAreaToLists(const AreaRecord& area, int entries) {
         if (!isFile) {
             entryPrefix.clear();
         } else if (record.size <= 0) {
-            appendPaddedName(record.name);
+            startPrefixWithName(record.name);
             entryPrefix += "         Off-Line  ";
         } else {
-            entryIsNew = prefixDatedFile(record, area, counters);
+            entryIsNew = prefixDatedFile(record, area, cdRom, counters);
         }
         emitDescription(description, isFile, entryIsNew && !cdRom);
     }
