@@ -274,6 +274,58 @@ TEST_F(FileListTest, NewFilesDaysZeroTakesOnlyTodayAndLater) {
     EXPECT_EQ(listTotals.newSize, 5u);
 }
 
+// December and January files at the head of an area, compared across the year
+// end with the list's day count: no leap day of its own, and the year-2000
+// step of the count puts 31 December 1999 three days before 1 January 2000.
+TEST_F(FileListTest, MonthsAndDayNumbersAcrossTheYearEnd) {
+    struct Day {
+        int year, month, day;
+    };
+    struct Case {
+        LocalDateTime today;
+        int32_t days;
+        std::vector<Day> files;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {{1998, 1, 3, 12, 0, 0},
+         7,
+         {{1997, 12, 26}, {1997, 12, 27}, {1998, 1, 1}, {1997, 12, 20}, {1998, 1, 3}},
+         {"F0.ZIP             1 26-12-97  x", "F1.ZIP             1 27-12-97* x", "F2.ZIP             1 01-01-98* x",
+          "F3.ZIP             1 20-12-97  x", "F4.ZIP             1 03-01-98* x"}},
+        {{2000, 1, 2, 12, 0, 0},
+         3,
+         {{1999, 12, 30}, {1999, 12, 31}, {2000, 1, 1}, {1999, 12, 29}, {2000, 1, 2}},
+         {"F0.ZIP             1 30-12-99  x", "F1.ZIP             1 31-12-99  x", "F2.ZIP             1 01-01-00* x",
+          "F3.ZIP             1 29-12-99  x", "F4.ZIP             1 02-01-00* x"}},
+    };
+    for (const Case& c : cases) {
+        fixDateTime(c.today);
+        settings.newFilesDays = c.days;
+        setAreas({{"Uploads", 1, "C:\\LORA\\FILES\\UPLOAD\\", "", 0, 0, false}});
+        std::string list;
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            std::string name = "F" + std::to_string(i) + ".ZIP";
+            list += name + std::string(13 - name.size(), ' ') + "x\n";
+            addFile(1, name, 1, noon(c.files[i].year, c.files[i].month, c.files[i].day));
+        }
+        writeList(1, crlf(list));
+        testing::internal::CaptureStdout();
+        runBatchMode("FileList");
+        testing::internal::GetCapturedStdout();
+
+        std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", ""};
+        append(all, areaHeader(" Area# 1 - Uploads"));
+        append(all, c.lines);
+        append(all, areaFooter(" 5 file(s) found, with a size of 5 bytes."));
+        EXPECT_EQ(allList().substr(0, fileOf(all).size()), fileOf(all)) << c.today.year;
+        size_t newFiles = 0;
+        for (const std::string& line : c.lines)
+            newFiles += line[29] == '*' ? 1 : 0;
+        EXPECT_EQ(listTotals.newCount, newFiles) << c.today.year;
+    }
+}
+
 // Sizes add up in 32 bits per area and are shown modulo 2^32 in the totals.
 TEST_F(FileListTest, SizeTotalsWrapAt32Bits) {
     setAreas({{"Big files", 5, "C:\\BIG\\", "", 0, 0, false}});
