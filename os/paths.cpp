@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <vector>
 
 namespace {
@@ -14,10 +13,19 @@ std::array<std::string, 26> driveMap;
 
 bool isSeparator(char ch) { return ch == '\\' || ch == '/'; }
 
+// Names match ignoring the case of ASCII letters only, whatever the locale.
+char asciiUpper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// The index of a drive letter, or -1.
+int driveIndex(char letter) {
+    char upper = asciiUpper(letter);
+    return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
     return true;
 }
 
@@ -58,11 +66,11 @@ bool findEntryIgnoringCase(const std::string& directory, std::string_view name, 
 }  // namespace
 
 void mapDrive(char driveLetter, std::string_view hostDirectory) {
-    int letter = std::toupper(static_cast<unsigned char>(driveLetter));
-    if (letter < 'A' || letter > 'Z') return;
+    int drive = driveIndex(driveLetter);
+    if (drive < 0) return;
     std::string directory(hostDirectory);
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    driveMap[letter - 'A'] = directory;
+    driveMap[drive] = directory;
 }
 
 void clearDriveMap() {
@@ -72,8 +80,8 @@ void clearDriveMap() {
 std::string hostPath(std::string_view dosPath) {
     std::string base;   // the directory the components are looked up in
     std::size_t start = 0;
-    if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
-        const std::string& mapped = driveMap[std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A'];
+    if (dosPath.size() >= 2 && dosPath[1] == ':' && driveIndex(dosPath[0]) >= 0) {
+        const std::string& mapped = driveMap[driveIndex(dosPath[0])];
         base = mapped.empty() ? "/" : mapped;
         start = 2;
     } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
