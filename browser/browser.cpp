@@ -202,26 +202,6 @@ void moveBrowserDown(BrowserState& state) {
     else if (state.top + PageRows - 1 < state.last) ++state.top;
 }
 
-void pageBrowserUp(BrowserState& state) {
-    if (state.top > PageRows - 1) {
-        state.top -= PageRows - 1;
-    } else {
-        state.top = 0;
-        state.cursorRow = 1;
-    }
-}
-
-void pageBrowserDown(BrowserState& state) {
-    if (state.top + 2 * PageRows - 1 <= state.last) {
-        state.top += PageRows - 1;
-    } else if (state.last > PageRows - 1) {
-        state.top = state.last - (PageRows - 1);
-        state.cursorRow = PageRows;
-    } else {
-        state.cursorRow = state.last + 1;
-    }
-}
-
 void moveBrowserHome(BrowserState& state) {
     state.top = 0;
     state.cursorRow = 1;
@@ -234,6 +214,19 @@ void moveBrowserEnd(BrowserState& state) {
     } else {
         state.cursorRow = state.last + 1;
     }
+}
+
+// A page move shifts the list by 20 slots, so that one row stays in view,
+// and the cursor keeps its row. With less than a page to go, the list stops
+// at its first or last page as Home and End leave it.
+void pageBrowserUp(BrowserState& state) {
+    if (state.top > PageRows - 1) state.top -= PageRows - 1;
+    else moveBrowserHome(state);
+}
+
+void pageBrowserDown(BrowserState& state) {
+    if (state.top + 2 * PageRows - 1 <= state.last) state.top += PageRows - 1;
+    else moveBrowserEnd(state);
 }
 
 void runBrowserKey(BrowserState& state, int pressed) {

@@ -99,38 +99,6 @@ void moveDown(SelectorState& s) {
     else if (s.barRow == ListRows && s.first + ListRows - 1 < s.count) scrollUpOne(s);
 }
 
-void pageUp(SelectorState& s) {
-    int above = s.first - 1;
-    if (above >= ListRows) {
-        s.first -= ListRows - 1;
-        readAllRows(s);
-    } else if (above >= 1) {
-        s.first = 1;
-        s.barRow = 1;
-        readAllRows(s);
-    } else {
-        s.barRow = 1;
-    }
-}
-
-void pageDown(SelectorState& s) {
-    if (s.count <= ListRows) {
-        if (s.count > 0) s.barRow = s.count;
-        return;
-    }
-    int below = s.count - (s.first + ListRows - 1);
-    if (below >= ListRows) {
-        s.first += ListRows - 1;
-        readAllRows(s);
-    } else if (below >= 1) {
-        s.first = s.count - (ListRows - 1);
-        s.barRow = ListRows;
-        readAllRows(s);
-    } else {
-        s.barRow = ListRows;
-    }
-}
-
 void goHome(SelectorState& s) {
     s.first = 1;
     s.barRow = 1;
@@ -145,6 +113,27 @@ void goEnd(SelectorState& s) {
     s.first = s.count - (ListRows - 1);
     s.barRow = ListRows;
     readAllRows(s);
+}
+
+// A page move shifts the list by 20 positions, so that one row stays in view,
+// and the bar keeps its row. With less than a page to go, the list stops at
+// its first or last page as Home and End leave it.
+void pageUp(SelectorState& s) {
+    if (s.first - 1 >= ListRows) {
+        s.first -= ListRows - 1;
+        readAllRows(s);
+    } else {
+        goHome(s);
+    }
+}
+
+void pageDown(SelectorState& s) {
+    if (s.count - (s.first + ListRows - 1) >= ListRows) {
+        s.first += ListRows - 1;
+        readAllRows(s);
+    } else {
+        goEnd(s);
+    }
 }
 
 bool confirmQuit() {
