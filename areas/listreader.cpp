@@ -51,19 +51,19 @@ void setDescription(ListReading& reading, std::string_view text) {
         markTruncated();
 }
 
-bool takeFileLine(ListReading& reading, std::string& line) {
+bool takeFileLine(ListReading& reading, std::string_view line) {
     if (!beginEntry(reading))
         return false;
-    if (line.find(' ') == std::string::npos) {
-        line += "   ";
-        line += settings.noDescText;
-    }
     std::string_view text = line;
     size_t space = text.find(' ');
     std::string_view name = text.substr(0, space);
-    std::string_view description = text.substr(space);
-    size_t leadingSpaces = std::min(description.find_first_not_of(' '), description.size());
-    description.remove_prefix(std::min(nameFiller(name.size()), leadingSpaces));
+    // A name alone gets the placeholder text, whatever the name's length.
+    std::string_view description = settings.noDescText;
+    if (space != std::string_view::npos) {
+        description = text.substr(space);
+        size_t leadingSpaces = std::min(description.find_first_not_of(' '), description.size());
+        description.remove_prefix(std::min(nameFiller(name.size()), leadingSpaces));
+    }
 
     FileRecord& record = slotRecord(reading.slot);
     size_t nameLength;
