@@ -140,7 +140,9 @@ void loadList(BrowserState& state) {
         dummy.flags = 0;
         copyText(slotDescription(0), DescriptionSize, settings.noDescText);
         count = 1;
-        state.listStatus = ModifiedStatus | (state.listTooLarge ? ReadOnlyListStatus : 0);
+        // A read-only list stays read-only: its box has told the sysop that
+        // nothing will be saved.
+        state.listStatus |= ModifiedStatus;
     }
     state.last = count - 1;
 }

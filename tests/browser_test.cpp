@@ -506,6 +506,15 @@ TEST_F(BrowserTest, ReadOnlyListShowsItsBoxAndAsksNothingAtExit) {
     EXPECT_TRUE(backupExists());
 }
 
+TEST_F(BrowserTest, AnEmptyReadOnlyListGetsThePlaceholderButIsNotSavedAtExit) {
+    writeList(1, "");
+    ASSERT_EQ(chmod(host(listDosPath(1)).c_str(), 0444), 0);
+    browse({'x', key::Esc});   // the read-only box, then leaving asks nothing
+    EXPECT_EQ(backend.keysRead, 2);
+    EXPECT_EQ(readList(1), "");
+    EXPECT_FALSE(backupExists());
+}
+
 TEST_F(BrowserTest, AListTooLargeForTheTableIsShownButNeverSaved) {
     std::string list;
     for (int k = 0; k < FileSlots + 10; ++k) {
