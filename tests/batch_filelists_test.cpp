@@ -133,7 +133,7 @@ protected:
             "OFFLINE.TXT          Off-Line  Not on disk",
             "ZERO.DAT             Off-Line  Zero-size file on disk",
             // A name alone is read as the name, three spaces and the NoDesc text.
-            "NAMEONLY.TXT     100 15-01-98    <No description available>",
+            "NAMEONLY.TXT     100 15-01-98  <No description available>",
             " ",
             "EMPTY.TXT          1 24-12-97  ",
             "WRAP48.ZIP   2000000 20-05-98* A description that is exactly forty-eight chars.",
