@@ -31,7 +31,10 @@ void appendEntry(std::string& text, int slot) {
         description.remove_prefix(separator + 1);
         if (description.empty())
             break;   // a separator at the end gives no extra line
-        text += comment ? " " : " >";
+        // A comment's further line is written as a comment line, unless it
+        // begins with ">": that line would read back as a continuation
+        // without its ">", so it is written as one and keeps it.
+        text += comment && description.front() != '>' ? " " : " >";
         separator = description.find(static_cast<char>(LineSeparator));
         text += description.substr(0, separator);
         text += '\n';

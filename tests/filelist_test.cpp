@@ -280,6 +280,7 @@ TEST_F(FileListTest, WritesEachKindOfEntry) {
         {"separator at the end", {"A.ZIP", "one\xA7", 0, 1}, "A.ZIP        one\n"},
         {"two separators in a row", {"A.ZIP", "one\xA7\xA7three", 0, 1}, "A.ZIP        one\n >\n >three\n"},
         {"comment of two lines", {"", "Header\xA7 second", Comment, 0}, " Header\n  second\n"},
+        {"comment line that begins with >", {"", "Header\xA7>x", Comment, 0}, " Header\n >>x\n"},
         {"tagged comment", {"", "----", Comment | TaggedFlag, 0}, " ----\n"},
         {"empty comment", {"", "", Comment, 0}, " \n"},
         {"tagged file", {"A.ZIP", "t", TaggedFlag, 1}, "A.ZIP        t\n"},
