@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "areas/filetable.h"
 #include "batch/batch.h"
 #include "browser/browser.h"
@@ -30,6 +30,14 @@ int failedStart() {
     return 1;
 }
 
+[[noreturn]] void reportMissingSysfile() {
+    writeText("\aUnable to find the file-area description of LoraBBS!\n");
+    writeText("Please run Lora Setup, and re-configure your BBS.\n");
+    writeText("Exiting with error-level 1...\n");
+    setCursorShape(CursorShape::Normal);
+    endProgram(1);
+}
+
 // Area selector and area browser until the sysop quits the selector; the
 // selector reopens on the area worked on last.
 void runInteractiveLoop() {
@@ -37,6 +45,7 @@ void runInteractiveLoop() {
     int start = 1;
     for (;;) {
         int area = selectArea(start, SelectForBrowsing);
+        if (area == AreaFileMissing) reportMissingSysfile();
         if (area == 0) break;
         browseArea(area);
         start = area;

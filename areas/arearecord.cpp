@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
+#include "areas/filetable.h"
+#include "config/settings.h"
 #include "os/files.h"
 
 namespace {
@@ -112,4 +113,8 @@ void closeAreaFile(AreaFile& areas) {
     if (areas.file)
         std::fclose(areas.file);
     areas.file = nullptr;
+}
+
+bool isCdRomArea(const AreaRecord& area) {
+    return testBit(area.areaFlags, CdRomAreaFlag) == 1;
 }

@@ -17,6 +17,9 @@ struct AreaRecord {
 
 constexpr int CdRomAreaFlag = 0;   // bit number in areaFlags
 
+// Whether the area's files lie on CD-ROM (read-only media).
+bool isCdRomArea(const AreaRecord& area);
+
 // Decodes one record of 640 bytes.
 void decodeAreaRecord(const unsigned char* bytes, AreaRecord& record);
 

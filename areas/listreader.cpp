@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"

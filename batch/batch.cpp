@@ -5,19 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "batch/bulletin.h"
+#include "batch/daynumber.h"
 #include "batch/compress.h"
 #include "batch/filelists.h"
 #include "console/cp437.h"
 #include "os/clock.h"
 #include "ui/frame.h"
 #include "ui/help.h"
-
-int32_t batchToday = 0;
 
 namespace {
 
@@ -157,16 +156,6 @@ void walkAreas(const BatchOptions& options) {
 }
 
 }  // namespace
-
-bool isCdRomArea(const AreaRecord& area) {
-    return testBit(area.areaFlags, CdRomAreaFlag) == 1;
-}
-
-int32_t dayNumber(int y, int month, int day) {
-    static const int daysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    int before = (month >= 1 && month <= 12) ? daysBefore[month] : 0;
-    return day + before + 365 * y - 365 + y / 4 + y / 100;
-}
 
 bool groupTaken(const GroupSet& groups, unsigned group) {
     if (group > HighestGroup)

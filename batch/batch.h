@@ -6,9 +6,6 @@ struct AreaRecord;
 
 int runBatchMode(const char* commandLine);
 
-// Day count of a date (y = year - 1900) as the lists compare them.
-int32_t dayNumber(int y, int month, int day);
-
 // Groups 0 to 1039, one bit each: bit r of word q is group 16 q + r.
 constexpr int GroupWords = 65;
 constexpr int HighestGroup = GroupWords * 16 - 1;
@@ -41,8 +38,3 @@ void parseBatchOptions(const char* remainder, BatchOptions& options);
 // Whether a group is in the set.
 bool groupTaken(const GroupSet& groups, unsigned group);
 
-// Whether the area's files lie on CD-ROM.
-bool isCdRomArea(const AreaRecord& area);
-
-// Today's day number, set by the batch run before any worker is called.
-extern int32_t batchToday;

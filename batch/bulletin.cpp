@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/bbsconfig.h"
-#include "app/settings.h"
+#include "config/bbsconfig.h"
+#include "config/settings.h"
 #include "areas/arearecord.h"
 #include "console/cp437.h"
 #include "os/files.h"

@@ -1,6 +1,6 @@
 #include "batch/compress.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "batch/filelists.h"
 #include "console/cp437.h"
 #include "os/files.h"

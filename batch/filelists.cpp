@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/filetable.h"
-#include "batch/batch.h"
+#include "batch/daynumber.h"
 #include "console/cp437.h"
 #include "os/files.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "browser/selector.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/lifecycle.h"
 #include "areas/arearecord.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -143,13 +142,6 @@ bool confirmQuit() {
     return readYesNo(Answer::DefaultYes);
 }
 
-[[noreturn]] void reportMissingSysfile() {
-    writeText("\aUnable to find the file-area description of LoraBBS!\n");
-    writeText("Please run Lora Setup, and re-configure your BBS.\n");
-    writeText("Exiting with error-level 1...\n");
-    setCursorShape(CursorShape::Normal);
-    endProgram(1);
-}
 
 }  // namespace
 
@@ -204,7 +196,7 @@ int selectArea(int start, int mode) {
     useDefaultColors();
     clearWindow();
 
-    if (!fileExists(sysfilePath())) reportMissingSysfile();
+    if (!fileExists(sysfilePath())) return AreaFileMissing;
 
     SelectorState s;
     if (openAreaFile(s.areas)) s.count = countAreaRecords(s.areas);

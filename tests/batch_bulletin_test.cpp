@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/bbsconfig.h"
-#include "app/settings.h"
+#include "config/bbsconfig.h"
+#include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/filetable.h"
 #include "batch/batch.h"

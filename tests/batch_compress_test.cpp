@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "batch/batch.h"
 #include "batch/compress.h"
 #include "os/clock.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "batch/batch.h"
 #include "batch/filelists.h"
 #include "console/cp437.h"

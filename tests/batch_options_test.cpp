@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
+#include "areas/arearecord.h"
 #include "batch/batch.h"
+#include "batch/daynumber.h"
 #include "console/console.h"
 #include "tests/support/bbsfixture.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/bbsconfig.h"
-#include "app/settings.h"
+#include "config/bbsconfig.h"
+#include "config/settings.h"
 #include "os/paths.h"
 #include "tools/bbsbuilder.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "browser/browser.h"

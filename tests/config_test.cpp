@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "app/bbsconfig.h"
-#include "app/settings.h"
+#include "config/bbsconfig.h"
+#include "config/settings.h"
 #include "os/paths.h"
 #include "tools/bbsbuilder.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/bbsconfig.h"
-#include "app/settings.h"
+#include "config/bbsconfig.h"
+#include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"

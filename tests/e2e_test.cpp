@@ -206,6 +206,19 @@ TEST_F(ProgramInTmux, HelpShowsPageFiveThenTheExitScreen) {
     EXPECT_TRUE(holds(screen, "The Harbour Light BBS")) << screen;
 }
 
+// A missing SYSFILE.DAT ends the program at the selector with its three
+// lines left readable on the terminal, and exit code 1.
+TEST_F(ProgramInTmux, MissingSysfileEndsWithItsMessage) {
+    fs::remove(bbs + "/LORA/SYSFILE.DAT");
+    start("");
+    ASSERT_TRUE(waitForPane("EXIT=")) << pane();
+    std::string screen = pane();
+    EXPECT_TRUE(holds(screen, "EXIT=1")) << screen;
+    EXPECT_TRUE(holds(screen, "Unable to find the file-area description of LoraBBS!")) << screen;
+    EXPECT_TRUE(holds(screen, "Please run Lora Setup, and re-configure your BBS.")) << screen;
+    EXPECT_TRUE(holds(screen, "Exiting with error-level 1...")) << screen;
+}
+
 // Interactive mode without a terminal says so and ends with exit code 1
 // instead of drawing into a pipe.
 TEST_F(DemoBbs, InteractiveModeWithoutATerminalEndsWithExitCodeOne) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/bbsconfig.h"
+#include "config/bbsconfig.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"

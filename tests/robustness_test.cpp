@@ -15,9 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/bbsconfig.h"
-#include "app/lifecycle.h"
-#include "app/settings.h"
+#include "config/bbsconfig.h"
+#include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
@@ -41,10 +40,6 @@ namespace {
 using key::ext;
 constexpr int Up = ext(key::Up), Down = ext(key::Down), PgUp = ext(key::PgUp), PgDn = ext(key::PgDn),
               Home = ext(key::Home), End = ext(key::End);
-
-struct ProgramEnded {
-    int code;
-};
 
 int below(std::mt19937& rng, int bound) {   // 0 .. bound - 1
     return std::uniform_int_distribution<int>(0, bound - 1)(rng);
@@ -394,7 +389,6 @@ protected:
         BbsFixture::SetUp();
         resetConsole();
         setConsoleBackend(&noKeys);
-        setProgramEndHook([](int code) { throw ProgramEnded{code}; });
         std::snprintf(settings.allFilesList, sizeof settings.allFilesList, "C:\\LISTS\\ALLFILES.TXT");
         std::snprintf(settings.newFilesList, sizeof settings.newFilesList, "C:\\LISTS\\NEWFILES.TXT");
         std::filesystem::create_directories(tempDir + "/LISTS");
@@ -404,7 +398,6 @@ protected:
     }
     void TearDown() override {
         clearFixedDateTime();
-        setProgramEndHook(nullptr);
         setConsoleBackend(nullptr);
         resetConsole();
         BbsFixture::TearDown();

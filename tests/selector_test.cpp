@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/lifecycle.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "browser/selector.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -21,10 +20,6 @@ namespace {
 
 using key::ext;
 
-struct ProgramEnded {
-    int code;
-};
-
 constexpr int Up = ext(key::Up), Down = ext(key::Down), PgUp = ext(key::PgUp), PgDn = ext(key::PgDn),
               Home = ext(key::Home), End = ext(key::End);
 
@@ -34,10 +29,8 @@ protected:
         BbsFixture::SetUp();
         resetConsole();
         setConsoleBackend(&backend);
-        setProgramEndHook([](int code) { throw ProgramEnded{code}; });
     }
     void TearDown() override {
-        setProgramEndHook(nullptr);
         setConsoleBackend(nullptr);
         resetConsole();
         BbsFixture::TearDown();
@@ -214,21 +207,13 @@ TEST_F(SelectorTest, EscInTheDestinationModeReturnsAtOnce) {
     expectList(1, 5, 4);
 }
 
-TEST_F(SelectorTest, MissingSysfileEndsTheProgramWithItsMessage) {
+TEST_F(SelectorTest, MissingSysfileIsReportedToTheCallerBeforeAnyKey) {
     std::filesystem::remove(tempDir + "/LORA/SYSFILE.DAT");
-    int code = -1;
-    try {
-        selectArea(1, SelectForBrowsing);
-    } catch (const ProgramEnded& ended) {
-        code = ended.code;
-    }
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(backend.bells, 1);
+    for (int mode : {SelectForBrowsing, SelectDestination})
+        EXPECT_EQ(selectArea(1, mode), AreaFileMissing);
     EXPECT_EQ(backend.keysRead, 0);
-    EXPECT_EQ(windowRow(1), padded("Unable to find the file-area description of LoraBBS!"));
-    EXPECT_EQ(windowRow(2), padded("Please run Lora Setup, and re-configure your BBS."));
-    EXPECT_EQ(windowRow(3), padded("Exiting with error-level 1..."));
-    EXPECT_EQ(windowRow(4), padded(""));
+    EXPECT_EQ(backend.bells, 0);
+    EXPECT_EQ(windowRow(1), padded(""));
 }
 
 TEST_F(SelectorTest, EmptySysfileShowsNoRowsAndEnterChoosesNothing) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/bbsconfig.h"
+#include "config/bbsconfig.h"
 #include "console/console.h"
 #include "ui/frame.h"
 #include "ui/help.h"

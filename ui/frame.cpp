@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"

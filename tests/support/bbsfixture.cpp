@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "areas/filetable.h"
 #include "os/paths.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/consolefixture.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
 

@@ -1,5 +1,5 @@
 // MORVANTI.CFG: defaults, the keyword table and the reading of the file.
-#include "app/settings.h"
+#include "config/settings.h"
 
 #include <cctype>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/bbsconfig.h"
+#include "config/bbsconfig.h"
 #include "console/cp437.h"
 #include "os/files.h"
 #include "os/paths.h"

@@ -1,10 +1,10 @@
 // CONFIG.DAT: the BBS's system configuration, loaded once into an image.
-#include "app/bbsconfig.h"
+#include "config/bbsconfig.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "console/cp437.h"
 #include "os/files.h"
 #include "os/paths.h"
