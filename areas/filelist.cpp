@@ -13,7 +13,3 @@ std::string backupFilePath(const char* downloadPath, const char* fileListPath, i
         return std::string(downloadPath) + "FILES.BAK";
     return std::string(directoryPart(fileListPath)) + "FA" + std::to_string(areaNumber) + ".BAK";
 }
-
-std::string newListFilePath(const std::string& listPath) {
-    return listPath + ".$$$";
-}

@@ -12,26 +12,22 @@ constexpr size_t nameFiller(size_t nameLength) {
     return nameLength < NameFieldWidth ? NameFieldWidth - nameLength : 1;
 }
 
-// Loads the list of the area at a 1-based SYSFILE.DAT position; returns the
-// number of slots filled. With showProgress the "Reading line #" box is drawn.
-// A list that does not fit the table (more than FileSlots entries, a
-// description longer than DescriptionSize - 1 characters, a name longer than
-// NameSize - 1, a zero byte in a line) is loaded as far as it fits and
-// fileTable.listTruncated is set.
+// Loads the list of the area at a 1-based SYSFILE.DAT position into the file
+// table, which then holds exactly its entries; returns their number. With
+// showProgress the "Reading line #" box is drawn. A list that cannot be held
+// whole (see ListDamage) is loaded as far as it fits and fileTable.damage
+// tells why; such a list is never written back.
 int readFileList(int areaPosition, int showProgress);
 
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".
 std::string listFilePath(const char* downloadPath, const char* fileListPath);
 // Its backup: FILES.BAK beside it, or FA<number>.BAK beside a separate list file.
 std::string backupFilePath(const char* downloadPath, const char* fileListPath, int areaNumber);
-// The new list is written here first, then renamed over the list.
-std::string newListFilePath(const std::string& listPath);
-
 // The text of slots 0..last in the FILES.BBS layout, lines ended by "\n".
 std::string fileListText(int last);
 
 // Writes slots 0..last as the area's list, keeping the previous list as the
 // backup. 0 when the list was saved; otherwise the old list is left as it was,
-// the sysop has been told, and -1 is returned. A list that was read truncated
+// the sysop has been told, and -1 is returned. A list that was not read whole
 // is never written: -1 at once, nothing touched, no box.
 int writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber, int last);

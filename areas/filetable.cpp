@@ -34,26 +34,12 @@ bool allocateFileTable() {
     fileTable.lineBuffer = newBuffer();
     fileTable.pathBuffer = newBuffer();
     fileTable.textBuffer = newBuffer();
-    fileTable.listTruncated = false;
     if (!fileTable.lineBuffer || !fileTable.pathBuffer || !fileTable.textBuffer) {
-        reportMissingMemory("Niet genoeg geheugen voor file-description\n");
+        reportMissingMemory("Not enough memory for the work buffers\n");
         releaseFileTable();
         return false;
     }
-    for (int slot = 0; slot < FileSlots; ++slot) {
-        fileTable.records[slot] = new (std::nothrow) FileRecord{};
-        if (!fileTable.records[slot]) {
-            reportMissingMemory("Niet genoeg geheugen voor file-records\n");
-            releaseFileTable();
-            return false;
-        }
-        fileTable.descriptions[slot] = new (std::nothrow) char[DescriptionSize]();
-        if (!fileTable.descriptions[slot]) {
-            reportMissingMemory("Niet genoeg geheugen voor file-description\n");
-            releaseFileTable();
-            return false;
-        }
-    }
+    clearFileTable();
     return true;
 }
 
@@ -62,13 +48,26 @@ void releaseFileTable() {
     delete[] fileTable.pathBuffer;
     delete[] fileTable.textBuffer;
     fileTable.lineBuffer = fileTable.pathBuffer = fileTable.textBuffer = nullptr;
-    for (int slot = 0; slot < FileSlots; ++slot) {
-        delete fileTable.records[slot];
-        delete[] fileTable.descriptions[slot];
-        fileTable.records[slot] = nullptr;
-        fileTable.descriptions[slot] = nullptr;
-    }
+    std::vector<FileRecord>().swap(fileTable.entries);
 }
+
+void clearFileTable() {
+    fileTable.entries.clear();
+    fileTable.damage = ListDamage::None;
+}
+
+bool appendSlot() {
+    if (fileTable.entries.size() >= fileTable.entryLimit)
+        return false;
+    try {
+        fileTable.entries.emplace_back();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void setFileTableLimit(std::size_t entries) { fileTable.entryLimit = entries; }
 
 // Walks the bit values from 32768 down: the asked bit is set when the walk
 // meets it while the remaining value still reaches its power of two.
@@ -86,33 +85,38 @@ int testBit(int word, int bit) {
 }
 
 int removeEntry(int first, int row, int last) {
-    int removed = first + row - 1;
-    if (last >= FileSlots)
-        last = FileSlots - 1;
-    if (removed < 0)
+    long removed = static_cast<long>(first) + row - 1;
+    long end = std::min<long>(static_cast<long>(last) + 1, static_cast<long>(fileTable.entries.size()));
+    if (removed < 0 || removed >= end)
         return 0;
-    for (int slot = removed; slot < last; ++slot) {
-        FileRecord& to = slotRecord(slot);
-        const FileRecord& from = slotRecord(slot + 1);
-        std::memcpy(to.name, from.name, NameSize);
-        to.size = from.size;
-        to.date = from.date;
-        to.flags = from.flags;
-        std::memcpy(slotDescription(slot), slotDescription(slot + 1), DescriptionSize);
-    }
+    auto slots = fileTable.entries.begin();
+    std::move(slots + removed + 1, slots + end, slots + removed);
+    fileTable.entries.erase(slots + end - 1);
     return 0;
+}
+
+int removeTaggedEntries(int last) {
+    auto slots = fileTable.entries.begin();
+    long end = std::min<long>(static_cast<long>(last) + 1, static_cast<long>(fileTable.entries.size()));
+    if (end <= 0)
+        return 0;
+    auto kept = std::stable_partition(slots, slots + end,
+                                      [](const FileRecord& record) { return !testBit(record.flags, Tagged); });
+    int removed = static_cast<int>(slots + end - kept);
+    fileTable.entries.erase(kept, slots + end);
+    return removed;
 }
 
 // An AVATAR sequence is 0x16, a command and an argument; it is four characters
 // when the argument place holds 0x10 (quoting the argument) and that 0x10 is
 // the first one since the previous sequence. A sequence cut off by the end of
 // the text is removed up to the end.
-void stripAvatarCodes(char* text) {
+void stripAvatarCodes(std::string& text) {
     constexpr char Avatar = 0x16;
     constexpr char Quote = 0x10;
-    if (!std::strchr(text, Avatar))
+    if (text.find(Avatar) == std::string::npos)
         return;   // most descriptions hold no codes
-    size_t length = std::strlen(text);
+    size_t length = text.size();
     size_t read = 0, write = 0;
     bool quoteSeen = false;   // a 0x10 since the end of the previous sequence
     while (read < length) {
@@ -128,5 +132,5 @@ void stripAvatarCodes(char* text) {
         read = std::min(read + sequence, length);
         quoteSeen = false;
     }
-    text[write] = '\0';
+    text.resize(write);
 }

@@ -1,11 +1,14 @@
-// The file table: the current area's list in memory, created once at start-up.
+// The file table: the current area's list in memory. Slots are made as the
+// list needs them, so a list of any length that fits in memory is held whole.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
-constexpr int FileSlots = 2048;
-constexpr int DescriptionSize = 1536;     // at most 1535 characters
+constexpr int DescriptionSize = 1536;     // a description holds at most 1535 characters
+constexpr int DescriptionLimit = DescriptionSize - 1;
 constexpr int WorkBufferSize = 1536;
-constexpr int NameSize = 256;             // names of up to 12 characters are the rule; longer ones are held whole
 constexpr unsigned char LineSeparator = 0xA7;
 
 // Bits of FileRecord::flags.
@@ -15,41 +18,59 @@ constexpr int32_t TaggedFlag = 1;
 constexpr int32_t CommentLineFlag = 2;
 
 struct FileRecord {
-    char name[NameSize];       // empty for a comment line
-    char sortName[NameSize];   // sort scratch
-    int32_t size;              // 0: off-line
-    int32_t sortSize;
-    int32_t date;              // FAT date, 0 when not on disk
-    int32_t sortDate;
-    int32_t flags;
-    int32_t sortSource;
-    int32_t sortLink;
+    std::string name;          // as written in FILES.BBS; empty for a comment line
+    std::string description;   // lines joined by LineSeparator; the comment text of a comment line
+    int32_t size = 0;          // 0: off-line
+    int32_t date = 0;          // FAT date, 0 when not on disk
+    int32_t flags = 0;         // Tagged, CommentLine
+};
+
+// Why a list could not be loaded whole. Such a list is shown as far as it
+// was read and is never written back.
+enum class ListDamage {
+    None,
+    ZeroByte,            // a zero byte in a line: a binary file, most likely
+    LongDescription,     // a description longer than DescriptionLimit
+    LongLine,            // a line longer than a text line is read
+    DataAfterEndMark,    // text after the end-of-file mark (Ctrl-Z)
+    ReadError,           // the file could not be read to its end
+    OutOfMemory,         // no memory (or the table's limit) for one more entry
 };
 
 struct FileTable {
-    FileRecord* records[FileSlots];
-    char* descriptions[FileSlots];
-    char* lineBuffer;
-    char* pathBuffer;
-    char* textBuffer;
-    // Set by the list reader when the list did not fit (too many entries, a
-    // description or name too long, a zero byte in a line): such a list must
-    // never be written back.
-    bool listTruncated;
+    std::vector<FileRecord> entries;   // slot 0 up to the last slot in use, in FILES.BBS order
+    char* lineBuffer = nullptr;        // work buffers that belong to no one
+    char* pathBuffer = nullptr;
+    char* textBuffer = nullptr;
+    ListDamage damage = ListDamage::None;   // of the list read last
+    std::size_t entryLimit = SIZE_MAX;      // the most slots the table makes
 };
 
 extern FileTable fileTable;
 
-// Allocates every slot and work buffer; false (after the message) when memory is missing.
+// Allocates the three work buffers; false (after the message) when memory is missing.
 bool allocateFileTable();
+// Frees the work buffers and every slot.
 void releaseFileTable();
 
-inline FileRecord& slotRecord(int index) { return *fileTable.records[index]; }
-inline char* slotDescription(int index) { return fileTable.descriptions[index]; }
+inline FileRecord& slotRecord(int index) { return fileTable.entries[static_cast<std::size_t>(index)]; }
+inline std::string& slotDescription(int index) { return slotRecord(index).description; }
+
+// Empties the table (the reader starts every list this way).
+void clearFileTable();
+// Makes one more slot at the end, empty; false when memory (or the table's
+// limit) runs out: the table is then unchanged.
+bool appendSlot();
+// The most slots the table will make; tests set a small limit to stand for
+// memory running out. SIZE_MAX: as many as memory holds.
+void setFileTableLimit(std::size_t entries);
 
 // 1 when bit `bit` (0..15) of the 16-bit word is set, else 0.
 int testBit(int word, int bit);
-// Removes slot first + row - 1 by moving the slots after it up to `last` one down.
+// Removes slot first + row - 1; the slots after it, up to `last`, move one down.
 int removeEntry(int first, int row, int last);
+// Removes every tagged slot of 0..last in one pass, keeping the order of the
+// others; returns how many were removed.
+int removeTaggedEntries(int last);
 // Removes AVATAR colour codes from a description, in place.
-void stripAvatarCodes(char* text);
+void stripAvatarCodes(std::string& text);

@@ -17,65 +17,54 @@ namespace {
 
 struct ListReading {
     const DirectoryListing& listing;
-    int slot = 0;
     bool started = false;
-    size_t descriptionLength = 0;   // of the current slot
 };
 
-// Copies text into a fixed field, cut at the field; false when it was cut.
-bool putText(char* field, size_t fieldSize, std::string_view text, size_t& length) {
-    length = std::min(text.size(), fieldSize - 1);
-    std::memcpy(field, text.data(), length);
-    field[length] = '\0';
-    return length == text.size();
+// The first cause met is the one the sysop is told.
+void markDamaged(ListDamage cause) {
+    if (fileTable.damage == ListDamage::None) fileTable.damage = cause;
 }
 
-void markTruncated() { fileTable.listTruncated = true; }
+FileRecord& currentSlot() { return fileTable.entries.back(); }
 
-// Moves on to the next slot for a new file or comment entry; false when the
-// table is full.
+// Makes the slot of a new file or comment entry; false when memory runs out.
 bool beginEntry(ListReading& reading) {
-    if (reading.started) {
-        if (reading.slot + 1 >= FileSlots) {
-            markTruncated();
-            return false;
-        }
-        ++reading.slot;
+    if (!appendSlot()) {
+        markDamaged(ListDamage::OutOfMemory);
+        return false;
     }
     reading.started = true;
     return true;
 }
 
-void setDescription(ListReading& reading, std::string_view text) {
-    if (!putText(slotDescription(reading.slot), DescriptionSize, text, reading.descriptionLength))
-        markTruncated();
+// A description longer than a description can be is cut, and the list marked.
+void limitDescription(std::string& description) {
+    if (description.size() > static_cast<std::size_t>(DescriptionLimit)) {
+        description.resize(DescriptionLimit);
+        markDamaged(ListDamage::LongDescription);
+    }
 }
 
 bool takeFileLine(ListReading& reading, std::string_view line) {
-    if (!beginEntry(reading))
-        return false;
-    std::string_view text = line;
-    size_t space = text.find(' ');
-    std::string_view name = text.substr(0, space);
+    if (!beginEntry(reading)) return false;
+    std::size_t space = line.find(' ');
+    std::string_view name = line.substr(0, space);
     // A name alone gets the placeholder text, whatever the name's length.
     std::string_view description = settings.noDescText;
     if (space != std::string_view::npos) {
-        description = text.substr(space);
-        size_t leadingSpaces = std::min(description.find_first_not_of(' '), description.size());
+        description = line.substr(space);
+        std::size_t leadingSpaces = std::min(description.find_first_not_of(' '), description.size());
         description.remove_prefix(std::min(nameFiller(name.size()), leadingSpaces));
     }
 
-    FileRecord& record = slotRecord(reading.slot);
-    size_t nameLength;
-    if (!putText(record.name, NameSize, name, nameLength))
-        markTruncated();
-    setDescription(reading, description);
+    FileRecord& record = currentSlot();
+    record.name.assign(name);
+    record.description.assign(description);
+    limitDescription(record.description);
     record.flags = 0;
     if (const FoundFile* found = reading.listing.find(record.name)) {
         record.size = found->size;
         record.date = found->fatDate;
-        record.sortName[0] = '\0';
-        record.sortSize = record.sortDate = record.sortSource = record.sortLink = 0;
     } else {
         record.size = 0;
         record.date = 0;
@@ -84,46 +73,36 @@ bool takeFileLine(ListReading& reading, std::string_view line) {
 }
 
 void takeContinuationLine(ListReading& reading, std::string_view line) {
-    if (!reading.started)
-        return;   // nothing to belong to
-    std::string_view text = line.substr(2);
-    char* description = slotDescription(reading.slot);
-    size_t room = DescriptionSize - 1 - reading.descriptionLength;
-    if (room == 0 || text.size() > room - 1)
-        markTruncated();
-    if (room == 0)
+    if (!reading.started) return;   // nothing to belong to
+    std::string& description = currentSlot().description;
+    if (description.size() >= static_cast<std::size_t>(DescriptionLimit)) {
+        markDamaged(ListDamage::LongDescription);
         return;
-    description[reading.descriptionLength++] = static_cast<char>(LineSeparator);
-    size_t length = std::min(text.size(), room - 1);
-    std::memcpy(description + reading.descriptionLength, text.data(), length);
-    reading.descriptionLength += length;
-    description[reading.descriptionLength] = '\0';
+    }
+    description += static_cast<char>(LineSeparator);
+    description.append(line.substr(2, DescriptionLimit - description.size() + 1));
+    limitDescription(description);
 }
 
 bool takeCommentLine(ListReading& reading, std::string_view line) {
-    if (!beginEntry(reading))
-        return false;
-    FileRecord& record = slotRecord(reading.slot);
-    record.name[0] = '\0';
-    record.size = 0;
-    record.date = 0;
+    if (!beginEntry(reading)) return false;
+    FileRecord& record = currentSlot();
     record.flags = CommentLineFlag;
-    setDescription(reading, line.substr(1));
+    record.description.assign(line.substr(1));
+    limitDescription(record.description);
     return true;
 }
 
 // Sorts one line into its kind and stores it; false when the table is full.
 bool takeLine(ListReading& reading, std::string& line) {
-    size_t zero = line.find('\0');
+    std::size_t zero = line.find('\0');
     if (zero != std::string::npos) {
         // A zero byte cannot be held in a description: the rest of the line is lost.
         line.resize(zero);
-        markTruncated();
+        markDamaged(ListDamage::ZeroByte);
     }
-    if (line.empty())
-        line = "  ";
-    if (line[0] != ' ')
-        return takeFileLine(reading, line);
+    if (line.empty()) line = "  ";
+    if (line[0] != ' ') return takeFileLine(reading, line);
     if (line.size() >= 2 && line[1] == '>') {
         takeContinuationLine(reading, line);
         return true;
@@ -137,24 +116,23 @@ void drawProgressBox() {
                     cp437("╚═════════════════════╝")});
 }
 
+// The number stands at column 45; a six-digit number starts one column
+// earlier so that it stays inside the box.
 void showLineNumber(int lineNumber) {
     usePopupColors();
-    gotoXY(45, 10);
-    consolePrintf("%d", lineNumber);
+    gotoXY(lineNumber > 99999 ? 44 : 45, 10);
+    consolePrintf("%d", std::min(lineNumber, 999999));
 }
 
 }  // namespace
 
 int readFileList(int areaPosition, int showProgress) {
-    fileTable.listTruncated = false;
+    clearFileTable();
     AreaRecord area;
-    if (!readAreaRecord(areaPosition, area))
-        return 0;
+    if (!readAreaRecord(areaPosition, area)) return 0;
     TextReader reader(listFilePath(area.downloadPath, area.fileListPath));
-    if (!reader.isOpen())
-        return 0;
-    if (showProgress)
-        drawProgressBox();
+    if (!reader.isOpen()) return 0;
+    if (showProgress) drawProgressBox();
 
     // Sizes and dates come from one listing of the download directory.
     DirectoryListing listing;
@@ -162,12 +140,12 @@ int readFileList(int areaPosition, int showProgress) {
     ListReading reading{listing};
     std::string line;
     for (int lineNumber = 1;; ++lineNumber) {
-        if (showProgress)
-            showLineNumber(lineNumber);
-        if (!reader.readLine(line))
-            break;
-        if (!takeLine(reading, line))
-            break;
+        if (showProgress) showLineNumber(lineNumber);
+        if (!reader.readLine(line)) break;
+        if (reader.lineCut()) markDamaged(ListDamage::LongLine);
+        if (!takeLine(reading, line)) break;
     }
-    return reading.started ? reading.slot + 1 : 0;
+    if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
+    if (reader.readFailed()) markDamaged(ListDamage::ReadError);
+    return static_cast<int>(fileTable.entries.size());
 }

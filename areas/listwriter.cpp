@@ -17,12 +17,12 @@ namespace {
 void appendEntry(std::string& text, int slot) {
     const FileRecord& record = slotRecord(slot);
     const bool comment = testBit(record.flags, CommentLine);
-    std::string_view description = slotDescription(slot);
+    std::string_view description = record.description;
     if (comment) {
         text += ' ';
     } else {
         text += record.name;
-        text.append(nameFiller(std::strlen(record.name)), ' ');
+        text.append(nameFiller(record.name.size()), ' ');
     }
     size_t separator = description.find(static_cast<char>(LineSeparator));
     text += description.substr(0, separator);
@@ -41,28 +41,6 @@ void appendEntry(std::string& text, int slot) {
     }
 }
 
-// Writes the new list beside the old one, keeps the old one as the backup and
-// puts the new one in its place. false when the list could not be replaced;
-// the list is then as it was.
-bool replaceList(const std::string& listPath, const std::string& backupPath,
-                 const std::string& newPath, const std::string& text) {
-    deleteFile(newPath);   // a stale one from an interrupted save
-    TextWriter writer(newPath, "w");
-    if (!writer.isOpen())
-        return false;
-    writer.write(text);
-    if (!writer.close(true))
-        return false;
-    if (fileExists(listPath)) {
-        if (!copyPermissions(listPath, newPath))
-            return false;
-        deleteFile(backupPath);
-        if (!copyFile(listPath, backupPath))
-            return false;
-    }
-    return replaceFile(newPath, listPath);
-}
-
 void tellSaveFailed() {
     drawBox(21, 9, {cp437("╔════════════════════════════════════╗"),
                     cp437("║ Unable to save FILES.BBS! The list ║"),
@@ -75,20 +53,19 @@ void tellSaveFailed() {
 
 std::string fileListText(int last) {
     std::string text;
-    last = std::min(last, FileSlots - 1);
-    for (int slot = 0; slot <= last; ++slot)
-        appendEntry(text, slot);
+    last = std::min(last, static_cast<int>(fileTable.entries.size()) - 1);
+    for (int slot = 0; slot <= last; ++slot) appendEntry(text, slot);
     return text;
 }
 
 int writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber, int last) {
-    if (fileTable.listTruncated)
-        return -1;
+    if (fileTable.damage != ListDamage::None) return -1;
     const std::string listPath = listFilePath(downloadPath, fileListPath);
-    const std::string newPath = newListFilePath(listPath);
-    const std::string text = fileListText(last);
-    if (!replaceList(listPath, backupFilePath(downloadPath, fileListPath, areaNumber), newPath, text)) {
-        deleteFile(newPath);
+    std::string backupPath = backupFilePath(downloadPath, fileListPath, areaNumber);
+    // A separate list may itself carry the backup's name (FA12.BAK): its
+    // backup then goes beside it under a name of its own.
+    if (namesSameFile(listPath, backupPath)) backupPath += ".BAK";
+    if (!replaceTextFile(listPath, backupPath, fileListText(last))) {
         tellSaveFailed();
         return -1;
     }

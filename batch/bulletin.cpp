@@ -7,6 +7,7 @@
 #include "config/bbsconfig.h"
 #include "config/settings.h"
 #include "areas/arearecord.h"
+#include "areas/filetable.h"
 #include "console/cp437.h"
 #include "os/files.h"
 
@@ -15,18 +16,18 @@ TopDownloadEntry topDownloads[TopDownloadPlaces];
 namespace {
 
 // Puts an entry at place index `at` (0-based), moving the places below it down.
-void enterAt(int at, const char* name, uint32_t downloads, int32_t area) {
+void enterAt(int at, const std::string& name, uint32_t downloads, int32_t area) {
     for (int place = TopDownloadPlaces - 1; place > at; --place)
         topDownloads[place] = topDownloads[place - 1];
     TopDownloadEntry& entry = topDownloads[at];
-    std::snprintf(entry.fileName, sizeof entry.fileName, "%s", name);
+    entry.fileName = name;
     entry.downloads = downloads;
     entry.area = area;
 }
 
 // The fields of one place: NAME, GAP, COUNT and AREA.
 struct PlaceFields {
-    char name[NameSize + 1];
+    std::string name;
     const char* gap;
     char count[16];
     char area[16];
@@ -34,7 +35,8 @@ struct PlaceFields {
 
 PlaceFields placeFields(const TopDownloadEntry& entry) {
     PlaceFields fields;
-    std::snprintf(fields.name, sizeof fields.name, "%-12s", entry.fileName);
+    fields.name = entry.fileName;
+    if (fields.name.size() < 12) fields.name.resize(12, ' ');
     fields.gap = entry.downloads > 999 ? " " : "  ";
     std::snprintf(fields.count, sizeof fields.count, "%3d", static_cast<int32_t>(entry.downloads));
     std::snprintf(fields.area, sizeof fields.area, "%5d", entry.area);
@@ -75,7 +77,7 @@ struct Bulletin {
 
 void clearDownloadTable() {
     for (TopDownloadEntry& entry : topDownloads) {
-        entry.fileName[0] = '\0';
+        entry.fileName.clear();
         entry.downloads = 0;
         entry.area = 0;
     }
@@ -108,7 +110,7 @@ bool readDownloadCount(const char* description, uint32_t& count) {
 void rankAreaDownloads(const AreaRecord& area, int entries) {
     for (int k = 0; k < entries; ++k) {
         uint32_t count = 0;
-        if (!readDownloadCount(slotDescription(k), count))
+        if (!readDownloadCount(slotDescription(k).c_str(), count))
             continue;
         for (int place = 0; place < TopDownloadPlaces; ++place) {
             if (topDownloads[place].downloads < count) {

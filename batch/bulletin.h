@@ -1,15 +1,14 @@
 // The bulletin of the 25 most downloaded files (BestDownload).
 #pragma once
 #include <cstdint>
-
-#include "areas/filetable.h"
+#include <string>
 
 struct AreaRecord;
 
 constexpr int TopDownloadPlaces = 25;
 
 struct TopDownloadEntry {
-    char fileName[NameSize];
+    std::string fileName;
     uint32_t downloads;
     int32_t area;
 };

@@ -123,7 +123,7 @@ void emitStoredLine(std::string_view text, const std::string* prefix, size_t wid
 // Every stored line of a description; the first follows the entry's prefix,
 // the others start after 31 spaces. An empty first line still carries the
 // prefix, so the entry's name, size and date are never lost.
-void emitDescription(const char* description, bool isFile, bool toNewList) {
+void emitDescription(std::string_view description, bool isFile, bool toNewList) {
     size_t width = isFile ? FileTextWidth : CommentTextWidth;
     std::string_view rest(description);
     const std::string* prefix = &entryPrefix;
@@ -151,7 +151,7 @@ void appendNumber(std::string& text, uint32_t value, size_t width, char fill) {
         text += digits[--count];
 }
 
-void startPrefixWithName(const char* name) {
+void startPrefixWithName(const std::string& name) {
     entryPrefix.assign(name);
     if (entryPrefix.size() < 12)
         entryPrefix.append(12 - entryPrefix.size(), ' ');
@@ -233,10 +233,9 @@ void writeAreaToLists(const AreaRecord& area, int entries) {
         appendAreaHeader(allText, area);
 
     for (int k = 0; k < entries; ++k) {
-        const FileRecord& record = slotRecord(k);
-        char* description = slotDescription(k);
-        stripAvatarCodes(description);
-        bool isFile = record.name[0] != '\0';
+        FileRecord& record = slotRecord(k);
+        stripAvatarCodes(record.description);
+        bool isFile = !record.name.empty();
         bool entryIsNew = false;
         if (!isFile) {
             entryPrefix.clear();
@@ -246,7 +245,7 @@ void writeAreaToLists(const AreaRecord& area, int entries) {
         } else {
             entryIsNew = prefixDatedFile(record, area, cdRom, counters);
         }
-        emitDescription(description, isFile, entryIsNew && !cdRom);
+        emitDescription(record.description, isFile, entryIsNew && !cdRom);
     }
 
     if (settings.showAreaInfo == 1)

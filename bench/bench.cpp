@@ -203,14 +203,14 @@ void printTable() {
 
 void benchmarkListLoad() {
     std::string dir = workDirectory + "/list";
-    if (!makeBbs(dir, 1, FileSlots) || !enterBbs(dir)) {
+    if (!makeBbs(dir, 1, 2048) || !enterBbs(dir)) {
         addNoteRow("(a) readFileList, 2,048 entries", "no BBS (demo tool or configuration failed)");
         return;
     }
     std::vector<AreaOnDisk> areas = areasOnDisk();
     readFloor(areas);   // warm the cache
     int count = readFileList(1, 0);
-    if (count != FileSlots) {
+    if (count != 2048) {
         addNoteRow("(a) readFileList, 2,048 entries", "read " + std::to_string(count) + " entries: not built yet?");
         return;
     }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "config/settings.h"
 #include "areas/filelist.h"
@@ -22,30 +24,22 @@ constexpr int CommentFieldWidth = 76;   // first line of a comment
 
 void useListWindow() { setWindow(2, 3, 79, 23); }
 
-void copyText(char* target, int size, const char* source) {
-    std::strncpy(target, source, size - 1);
-    target[size - 1] = '\0';
-}
-
-// The description field of a row, built in textBuffer from a copy of the
-// stored description: codes removed, first line, cut or padded with "»".
-const char* descriptionField(int slot, bool comment) {
-    char* field = fileTable.textBuffer;
-    copyText(field, WorkBufferSize < DescriptionSize ? WorkBufferSize : DescriptionSize, slotDescription(slot));
+// The description field of a row, built from a copy of the stored
+// description: codes removed, first line, cut or padded with "»".
+std::string descriptionField(const std::string& description, bool comment) {
+    std::string field = description;
     if (!settings.showAvatar) stripAvatarCodes(field);
-    char* separator = std::strchr(field, static_cast<char>(LineSeparator));
-    bool moreLines = separator != nullptr && separator[1] != '\0';
-    if (separator != nullptr) *separator = '\0';
-    int length = static_cast<int>(std::strlen(field));
-    int width = comment ? CommentFieldWidth : FileFieldWidth;
+    std::size_t separator = field.find(static_cast<char>(LineSeparator));
+    bool moreLines = separator != std::string::npos && separator + 1 < field.size();
+    if (separator != std::string::npos) field.resize(separator);
+    std::size_t width = comment ? CommentFieldWidth : FileFieldWidth;
     const char moreMark = cp437("»").front();   // the line goes on, or more lines follow
-    if (length > width) {
-        field[width] = moreMark;
-        field[width + 1] = '\0';
-    } else if (moreLines && length <= FileFieldWidth) {
-        std::memset(field + length, ' ', FileFieldWidth - length);
-        field[FileFieldWidth] = moreMark;
-        field[FileFieldWidth + 1] = '\0';
+    if (field.size() > width) {
+        field.resize(width);
+        field += moreMark;
+    } else if (moreLines && field.size() <= FileFieldWidth) {
+        field.resize(FileFieldWidth, ' ');
+        field += moreMark;
     }
     return field;
 }
@@ -57,19 +51,23 @@ void drawBrowserRow(const BrowserState& state, int row) {
 
     const FileRecord& record = slotRecord(slot);
     bool comment = testBit(record.flags, CommentLine) != 0;
-    const char* field = descriptionField(slot, comment);
-    char* text = fileTable.lineBuffer;
-    if (comment) {
-        std::snprintf(text, WorkBufferSize, "%s", field);
-    } else if (record.size == 0) {
-        std::snprintf(text, WorkBufferSize, "%-12s    *Off-Line*    %s", record.name, field);
-    } else {
-        int day = record.date & 0x1F;
-        int month = (record.date >> 5) & 0x0F;
-        int year = (1980 + ((record.date >> 9) & 0x7F)) % 100;
-        std::snprintf(text, WorkBufferSize, "%-12s %7d %2d-%2d-%2d %s", record.name,
-                      static_cast<int>(record.size), day, month, year, field);
+    std::string text;
+    if (!comment) {
+        text = record.name;
+        if (text.size() < 12) text.resize(12, ' ');
+        char sizeAndDate[40];
+        if (record.size == 0) {
+            std::snprintf(sizeAndDate, sizeof sizeAndDate, "    *Off-Line*    ");
+        } else {
+            int day = record.date & 0x1F;
+            int month = (record.date >> 5) & 0x0F;
+            int year = (1980 + ((record.date >> 9) & 0x7F)) % 100;
+            std::snprintf(sizeAndDate, sizeof sizeAndDate, " %7d %2d-%2d-%2d ", static_cast<int>(record.size), day,
+                          month, year);
+        }
+        text += sizeAndDate;
     }
+    text += descriptionField(record.description, comment);
 
     gotoXY(1, row);
     if (testBit(record.flags, Tagged)) {
@@ -86,12 +84,32 @@ void showHelp(BrowserState& state) {
     redrawBrowserScreen(state);
 }
 
-void showListTooLarge() {
-    drawBox(21, 9, {cp437("╔═══════════════════════════════════╗"),
-                    cp437("║ FILES.BBS is too large! Only the  ║"),
-                    cp437("║ part that fits is shown, and it   ║"),
-                    cp437("║ will not be saved.                ║"),
-                    cp437("╚═══════════════════════════════════╝")});
+// Why the list could not be loaded whole, in two rows of the box.
+std::pair<const char*, const char*> damageText(ListDamage damage) {
+    switch (damage) {
+    case ListDamage::ZeroByte: return {"FILES.BBS holds a zero byte; is it", "a binary file?"};
+    case ListDamage::LongDescription: return {"FILES.BBS has a description longer", "than 1535 characters."};
+    case ListDamage::LongLine: return {"FILES.BBS has a line longer than", "64 KB."};
+    case ListDamage::DataAfterEndMark: return {"FILES.BBS goes on after an end-of-", "file mark (Ctrl-Z)."};
+    case ListDamage::ReadError: return {"FILES.BBS could not be read to its", "end."};
+    case ListDamage::OutOfMemory: return {"FILES.BBS does not fit in memory.", ""};
+    case ListDamage::None: break;
+    }
+    return {"", ""};
+}
+
+void showListNotWhole(ListDamage damage) {
+    auto [first, second] = damageText(damage);
+    drawBox(20, 8, {cp437("╔══════════════════════════════════════╗"),
+                    cp437("║                                      ║"),
+                    cp437("║                                      ║"),
+                    cp437("║ Only what was read is shown, and it  ║"),
+                    cp437("║ will not be saved.                   ║"),
+                    cp437("╚══════════════════════════════════════╝")});
+    gotoXY(22, 9);
+    writeText(first);
+    gotoXY(22, 10);
+    writeText(second);
     waitForAnyKey();
 }
 
@@ -126,19 +144,14 @@ void loadList(BrowserState& state) {
         state.listStatus |= ReadOnlyListStatus;
         showListReadOnly();
     }
-    state.listTooLarge = fileTable.listTruncated;
-    if (state.listTooLarge) {
+    state.listDamage = fileTable.damage;
+    if (state.listDamage != ListDamage::None) {
         state.listStatus |= ReadOnlyListStatus;
-        showListTooLarge();
+        showListNotWhole(state.listDamage);
     }
 
     if (count == 0) {
-        FileRecord& dummy = slotRecord(0);
-        copyText(dummy.name, NameSize, "DUMMY.TXT");
-        dummy.size = 0;
-        dummy.date = 0;
-        dummy.flags = 0;
-        copyText(slotDescription(0), DescriptionSize, settings.noDescText);
+        putPlaceholderEntry();
         count = 1;
         // A read-only list stays read-only: its box has told the sysop that
         // nothing will be saved.
@@ -146,6 +159,20 @@ void loadList(BrowserState& state) {
     }
     state.last = count - 1;
 }
+
+}  // namespace
+
+void putPlaceholderEntry() {
+    fileTable.entries.resize(1);
+    FileRecord& dummy = slotRecord(0);
+    dummy.name = "DUMMY.TXT";
+    dummy.size = 0;
+    dummy.date = 0;
+    dummy.flags = 0;
+    dummy.description = settings.noDescText;
+}
+
+namespace {
 
 struct BrowserCommand {
     int key;
@@ -241,8 +268,8 @@ void runBrowserKey(BrowserState& state, int pressed) {
 }
 
 void saveListNow(BrowserState& state) {
-    if (state.listTooLarge) {
-        showListTooLarge();
+    if (state.listDamage != ListDamage::None) {
+        showListNotWhole(state.listDamage);
         return;
     }
     if (writeList(state) == 0) state.listStatus &= ~ModifiedStatus;

@@ -1,6 +1,7 @@
 // The area browser: one area's list, page by page, and its commands.
 #pragma once
 #include "areas/arearecord.h"
+#include "areas/filetable.h"
 
 constexpr int PageRows = 21;
 
@@ -18,10 +19,14 @@ struct BrowserState {
     int cursorRow = 1;          // 1..21; the entry under the cursor is top + cursorRow - 1
     int last = 0;               // last slot in use
     int listStatus = 0;         // Modified, ReadOnlyList
-    bool listTooLarge = false;  // only part of the list fitted the table: never written back
+    ListDamage listDamage = ListDamage::None;   // the list was not read whole: never written back
 };
 
 int browseArea(int areaPosition);
+
+// Makes the table the one placeholder entry DUMMY.TXT (off-line, with the
+// no-description text) of a list that has no entry.
+void putPlaceholderEntry();
 
 // Drawing, from the state alone.
 void writeBrowserTitle(const BrowserState& state);     // "[ number - name ]" over the top border

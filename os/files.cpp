@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdarg>
 #include <climits>
 #include <cstring>
@@ -56,16 +58,6 @@ bool syncDirectoryOf(const std::string& path) {
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
-}
-
-void appendWithoutCarriageReturns(std::string& line, const char* text, std::size_t length) {
-    const char* end = text + length;
-    while (text < end) {
-        const char* cr = static_cast<const char*>(std::memchr(text, '\r', static_cast<std::size_t>(end - text)));
-        const char* stop = cr ? cr : end;
-        line.append(text, static_cast<std::size_t>(stop - text));
-        text = cr ? cr + 1 : end;
-    }
 }
 
 }  // namespace
@@ -140,7 +132,9 @@ FILE* openFile(std::string_view dosPath, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
-TextReader::TextReader(std::string_view dosPath) { file_ = openFile(dosPath, "rb"); }
+TextReader::TextReader(std::string_view dosPath, std::size_t lineBound) : lineBound_(lineBound) {
+    file_ = openFile(dosPath, "rb");
+}
 
 TextReader::~TextReader() {
     if (file_) std::fclose(file_);
@@ -149,37 +143,92 @@ TextReader::~TextReader() {
 bool TextReader::fillBuffer() {
     length_ = std::fread(buffer_, 1, sizeof buffer_, file_);
     position_ = 0;
+    if (length_ == 0 && std::ferror(file_)) readFailed_ = true;
     return length_ > 0;
+}
+
+namespace {
+
+// The first byte that ends a line or the file: LF, CR or Ctrl-Z.
+const char* findLineBreak(const char* from, const char* end) {
+    for (; from < end; ++from) {
+        unsigned char ch = static_cast<unsigned char>(*from);
+        if (ch <= 0x1A && (ch == '\n' || ch == '\r' || ch == 0x1A)) break;
+    }
+    return from;
+}
+
+}  // namespace
+
+// Reads on over the CRs after the one that ended a line. CRs followed by an LF
+// are one line end together with it; CRs followed by anything else each end a
+// line, so true is returned while empty lines are still owed.
+bool TextReader::takeLineEndRun() {
+    for (;;) {
+        if (position_ == length_ && !fillBuffer()) break;
+        char ch = buffer_[position_];
+        if (ch == '\r') {
+            ++carriageReturns_;
+            ++position_;
+        } else if (ch == '\n') {
+            ++position_;
+            carriageReturns_ = 0;
+            return false;
+        } else {
+            break;
+        }
+    }
+    return --carriageReturns_ > 0;
+}
+
+// After the Ctrl-Z that ends the file: more Ctrl-Z bytes are padding, anything
+// else is text that was cut off.
+void TextReader::lookPastEndMark() {
+    do {
+        for (; position_ < length_; ++position_) {
+            if (buffer_[position_] != 0x1A) {
+                dataAfterEndMark_ = true;
+                return;
+            }
+        }
+    } while (fillBuffer());
 }
 
 bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
     line.clear();
     if (hadLineEnd) *hadLineEnd = false;
     if (!file_ || ended_) return false;
-    // At the end of the file a line exists only when it holds a byte: the
-    // carriage returns that are dropped make none.
+    if (carriageReturns_ > 0 && takeLineEndRun()) {
+        if (hadLineEnd) *hadLineEnd = true;
+        return true;   // an empty line between two CRs
+    }
+    bool cut = false;
     for (;;) {
         if (position_ == length_ && !fillBuffer()) {
             ended_ = true;
-            return !line.empty();
+            return !line.empty() || cut;
         }
         const char* start = buffer_ + position_;
-        std::size_t available = length_ - position_;
-        const char* lineEnd = static_cast<const char*>(std::memchr(start, '\n', available));
-        std::size_t take = lineEnd ? static_cast<std::size_t>(lineEnd - start) : available;
-        // A Ctrl-Z ends the file.
-        if (const char* endOfFile = static_cast<const char*>(std::memchr(start, 0x1A, take))) {
-            appendWithoutCarriageReturns(line, start, static_cast<std::size_t>(endOfFile - start));
+        const char* end = buffer_ + length_;
+        const char* stop = findLineBreak(start, end);
+        std::size_t take = static_cast<std::size_t>(stop - start);
+        std::size_t room = lineBound_ - line.size();
+        if (take > room) {
+            cut = lineCut_ = true;
+            take = room;
+        }
+        line.append(start, take);
+        position_ = static_cast<std::size_t>(stop - buffer_);
+        if (stop == end) continue;
+        ++position_;
+        if (*stop == 0x1A) {
             ended_ = true;
-            return !line.empty();
+            lookPastEndMark();
+            return !line.empty() || cut;
         }
-        appendWithoutCarriageReturns(line, start, take);
-        position_ += take;
-        if (lineEnd) {
-            ++position_;
-            if (hadLineEnd) *hadLineEnd = true;
-            return true;
-        }
+        if (*stop == '\r') carriageReturns_ = 1;
+        if (hadLineEnd) *hadLineEnd = true;
+        return true;
     }
 }
 
@@ -190,15 +239,30 @@ TextWriter::TextWriter(std::string_view dosPath, const char* mode) {
 
 TextWriter::~TextWriter() { close(); }
 
+namespace {
+
+void appendCrLfText(std::string& converted, std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t lineEnd; (lineEnd = text.find('\n', start)) != std::string_view::npos; start = lineEnd + 1) {
+        converted.append(text.data() + start, lineEnd - start);
+        converted += "\r\n";
+    }
+    converted.append(text.data() + start, text.size() - start);
+}
+
+}  // namespace
+
+std::string crLfText(std::string_view text) {
+    std::string converted;
+    converted.reserve(text.size() + text.size() / 16);
+    appendCrLfText(converted, text);
+    return converted;
+}
+
 void TextWriter::write(std::string_view text) {
     if (!file_) return;
     converted_.clear();
-    std::size_t start = 0;
-    for (std::size_t lineEnd; (lineEnd = text.find('\n', start)) != std::string_view::npos; start = lineEnd + 1) {
-        converted_.append(text.data() + start, lineEnd - start);
-        converted_ += "\r\n";
-    }
-    converted_.append(text.data() + start, text.size() - start);
+    appendCrLfText(converted_, text);
     if (std::fwrite(converted_.data(), 1, converted_.size(), file_) != converted_.size()) failed_ = true;
 }
 
@@ -225,6 +289,126 @@ bool TextWriter::close(bool syncToDisk) {
     if (std::fclose(file_) != 0) failed_ = true;
     file_ = nullptr;
     return !failed_;
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The new file gets the old one's owner and group where the system allows it
+// (an ordinary user can at best keep the group).
+void keepOwner(int fd, const struct stat& old) {
+    if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither is allowed: the file keeps the saver's owner and group.
+    }
+}
+
+// A new file that never follows a link planted under its name.
+int createExclusive(const std::string& path, mode_t mode) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+bool copyInto(const std::string& from, const std::string& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    int out = createExclusive(to, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (::fsync(out) != 0) ok = false;
+    if (::close(out) != 0) ok = false;
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+
+// Keeps the file at `file` under the name `backup`: a second name for it, or
+// a copy where names cannot be shared (another file system).
+bool keepBackupOf(const std::string& file, const std::string& backup) {
+    struct stat info;
+    if (::lstat(backup.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || ::unlink(backup.c_str()) != 0)) return false;
+    if (::link(file.c_str(), backup.c_str()) == 0) return true;
+    return errno != EEXIST && copyInto(file, backup);
+}
+
+// A path with its directory part resolved through every link, the name itself
+// left as it is: the directory entry the path names.
+std::string entryPath(const std::string& path) {
+    std::string directory = parentDirectory(path);
+    char* real = ::realpath(directory.c_str(), nullptr);
+    if (!real) return path;
+    std::string entry = real;
+    std::free(real);
+    std::string_view name = namePart(path);
+    if (entry.back() != '/') entry += '/';
+    return entry + std::string(name);
+}
+
+}  // namespace
+
+bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, std::string_view text) {
+    std::string target = hostPath(dosPath);
+    struct stat old;
+    bool existed = ::stat(target.c_str(), &old) == 0;
+    if (existed) {
+        if (!S_ISREG(old.st_mode)) return false;
+        char* real = ::realpath(target.c_str(), nullptr);   // through links to the file they lead to
+        if (!real) return false;
+        target = real;
+        std::free(real);
+    }
+    const std::string temporary = target + ".$$$";
+    ::unlink(temporary.c_str());   // a stale one from an interrupted save; a link there is removed, not followed
+    int fd = createExclusive(temporary, existed ? old.st_mode & 07777 : 0666);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, crLfText(text));
+    if (existed) {
+        keepOwner(fd, old);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
+    }
+    if (::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && existed) ok = keepBackupOf(target, hostPath(backupDosPath));
+    if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncDirectoryOf(target);
+    return true;
+}
+
+bool namesSameFile(std::string_view fileDosPath, std::string_view otherDosPath) {
+    std::string file = hostPath(fileDosPath);
+    std::string other = entryPath(hostPath(otherDosPath));
+    if (other == entryPath(file)) return true;
+    char* real = ::realpath(file.c_str(), nullptr);
+    if (!real) return false;
+    bool same = other == real;
+    std::free(real);
+    return same;
 }
 
 bool fileExists(std::string_view dosPath) {

@@ -32,22 +32,33 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing);
 // Opens a file as bytes; mode as for fopen ("rb", "wb", "ab", "r+b").
 FILE* openFile(std::string_view dosPath, const char* mode);
 
-// Reads a text file line by line: every CR is dropped, a Ctrl-Z ends the file,
-// lines end at LF. Lines are read whole, whatever their length.
+// Reads a text file line by line: a line ends at LF, at CR LF, or at a CR
+// alone (a run of CRs before an LF counts as one line end); a Ctrl-Z ends the
+// file. A line longer than the bound is cut there and the rest of it is
+// skipped; what the reader met is kept for its caller.
+constexpr std::size_t TextLineBound = 65536;
 class TextReader {
 public:
-    explicit TextReader(std::string_view dosPath);
+    explicit TextReader(std::string_view dosPath, std::size_t lineBound = TextLineBound);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
     bool isOpen() const { return file_ != nullptr; }
     // The next line without its line end; false at the end of the file.
-    // hadLineEnd tells whether the line ended with LF.
+    // hadLineEnd tells whether a line end followed it.
     bool readLine(std::string& line, bool* hadLineEnd = nullptr);
+    bool lineCut() const { return lineCut_; }                    // a line was longer than the bound
+    bool dataAfterEndMark() const { return dataAfterEndMark_; }  // more than Ctrl-Z bytes after the first Ctrl-Z
+    bool readFailed() const { return readFailed_; }              // reading stopped at an error
 private:
     bool fillBuffer();
+    bool takeLineEndRun();
+    void lookPastEndMark();
     FILE* file_ = nullptr;
+    std::size_t lineBound_;
     bool ended_ = false;
+    bool lineCut_ = false, dataAfterEndMark_ = false, readFailed_ = false;
+    int carriageReturns_ = 0;   // CRs of the line end being read
     char buffer_[65536];
     std::size_t position_ = 0, length_ = 0;
 };
@@ -71,6 +82,21 @@ private:
     bool failed_ = false;
     std::string converted_;   // the text with CR LF line ends
 };
+
+// Puts `text` (every LF written as CR LF) in place of the file at dosPath
+// without ever losing it. The new contents are written beside the file (for
+// a symbolic link: beside the file it leads to, which is the file replaced),
+// into a temporary file created afresh and never through a link, flushed to
+// the disk and given the old file's permissions, owner and group where the
+// system allows. The old file is kept under backupDosPath (a name of its own;
+// a previous backup there is deleted), then one rename puts the new file in
+// place. false when the file could not be replaced: it is then unchanged.
+bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, std::string_view text);
+// Whether `otherDosPath` names the file at fileDosPath itself: the same
+// directory entry, or the entry its symbolic links lead to.
+bool namesSameFile(std::string_view fileDosPath, std::string_view otherDosPath);
+// The text with every LF as CR LF.
+std::string crLfText(std::string_view text);
 
 bool fileExists(std::string_view dosPath);           // a normal file
 bool deleteFile(std::string_view dosPath);

@@ -39,16 +39,15 @@ protected:
 
     // Fills the file table with (name, description) entries.
     static int fillTable(const std::vector<std::pair<const char*, const char*>>& entries) {
-        int k = 0;
+        fileTable.entries.clear();
         for (const auto& [name, description] : entries) {
-            FileRecord& record = slotRecord(k);
-            std::snprintf(record.name, sizeof record.name, "%s", name);
+            FileRecord& record = fileTable.entries.emplace_back();
+            record.name = name;
             record.size = 1;
             record.flags = name[0] == '\0' ? CommentLineFlag : 0;
-            std::snprintf(slotDescription(k), DescriptionSize, "%s", description);
-            ++k;
+            record.description = description;
         }
-        return k;
+        return static_cast<int>(entries.size());
     }
 
     static AreaRecord areaNumbered(int number) {
@@ -185,12 +184,12 @@ TEST_F(BulletinTest, TiesKeepTheOrderOfTheWalk) {
     const uint32_t counts[] = {20, 11, 10, 10, 10};
     const int32_t areas[] = {4, 9, 4, 4, 9};
     for (int place = 0; place < 5; ++place) {
-        EXPECT_STREQ(topDownloads[place].fileName, names[place]) << place;
+        EXPECT_EQ(topDownloads[place].fileName, names[place]) << place;
         EXPECT_EQ(topDownloads[place].downloads, counts[place]) << place;
         EXPECT_EQ(topDownloads[place].area, areas[place]) << place;
     }
     EXPECT_EQ(topDownloads[5].downloads, 0u);   // a count of 0 never enters
-    EXPECT_STREQ(topDownloads[5].fileName, "");
+    EXPECT_EQ(topDownloads[5].fileName, "");
 }
 
 TEST_F(BulletinTest, FullTableTakesOnlyHigherCounts) {
@@ -204,10 +203,10 @@ TEST_F(BulletinTest, FullTableTakesOnlyHigherCounts) {
     }
     fillTable({{"EQUAL.ZIP", "[10]"}, {"HIGHER.ZIP", "[11]"}});
     rankAreaDownloads(areaNumbered(2), 2);
-    EXPECT_STREQ(topDownloads[0].fileName, "HIGHER.ZIP");
-    EXPECT_STREQ(topDownloads[24].fileName, "F23.ZIP");   // F24 dropped out
+    EXPECT_EQ(topDownloads[0].fileName, "HIGHER.ZIP");
+    EXPECT_EQ(topDownloads[24].fileName, "F23.ZIP");   // F24 dropped out
     for (const TopDownloadEntry& entry : topDownloads)
-        EXPECT_STRNE(entry.fileName, "EQUAL.ZIP");
+        EXPECT_NE(entry.fileName, "EQUAL.ZIP");
 }
 
 TEST_F(BulletinTest, WideAndNegativeCountsInTheirCells) {
@@ -262,8 +261,8 @@ TEST_F(BulletinTest, SecondRunStartsAfresh) {
     writeList(1, crlf("ONE.ZIP      [7]\n"));
     runQuietly("BestDownload");
     runQuietly("BestDownload");
-    EXPECT_STREQ(topDownloads[0].fileName, "ONE.ZIP");
-    EXPECT_STREQ(topDownloads[1].fileName, "");
+    EXPECT_EQ(topDownloads[0].fileName, "ONE.ZIP");
+    EXPECT_EQ(topDownloads[1].fileName, "");
 }
 
 }  // namespace

@@ -258,12 +258,13 @@ TEST_F(BrowserTest, ControlBytesOfAnAreaNameShowAsGlyphsInTheTitle) {
 class BrowserPage : public BrowserTest {
 protected:
     void setSlot(int slot, const char* name, int size, int date, int flags, const std::string& description) {
+        if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(slot + 1);
         FileRecord& record = slotRecord(slot);
-        std::snprintf(record.name, sizeof record.name, "%s", name);
+        record.name = name;
         record.size = size;
         record.date = date;
         record.flags = flags;
-        std::snprintf(slotDescription(slot), DescriptionSize, "%s", description.c_str());
+        record.description = description;
     }
     static std::string bottomBorder() {
         std::string border = cp437("╚");
@@ -515,38 +516,61 @@ TEST_F(BrowserTest, AnEmptyReadOnlyListGetsThePlaceholderButIsNotSavedAtExit) {
     EXPECT_FALSE(backupExists());
 }
 
-TEST_F(BrowserTest, AListTooLargeForTheTableIsShownButNeverSaved) {
+// A list that cannot be held whole is shown as far as it was read, with a box
+// that names the cause; F2 refuses with the same box and leaving asks nothing.
+TEST_F(BrowserTest, AListNotReadWholeSaysWhyAndIsNeverSaved) {
+    struct Case {
+        const char* what;
+        std::string list;
+        const char* firstRow;
+        const char* secondRow;
+    };
+    const std::string longText(1536, 'd');
+    const Case cases[] = {
+        {"zero byte", std::string("A.ZIP  one\r\nB.ZIP  t\0wo\r\n", 24), "FILES.BBS holds a zero byte; is it", "a binary file?"},
+        {"long description", "A.ZIP        " + longText + "\r\n", "FILES.BBS has a description longer", "than 1535 characters."},
+        {"line of 64 KB", "A.ZIP " + std::string(70000, 'x') + "\r\nB.ZIP  b\r\n", "FILES.BBS has a line longer than", "64 KB."},
+        {"text after Ctrl-Z", "A.ZIP  one\r\n\x1a" "B.ZIP  two\r\n", "FILES.BBS goes on after an end-of-", "file mark (Ctrl-Z)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeList(1, c.list);
+        resetConsole();
+        drawScreenFrame(true);
+        browseUntilKeysRunOut({});
+        std::string first = c.firstRow, second = c.secondRow;
+        first.resize(36, ' ');
+        second.resize(36, ' ');
+        EXPECT_EQ(screenRow(10).substr(20, 40), cp437("╔══════════════════════════════════════╗"));
+        EXPECT_EQ(screenRow(11).substr(20, 40), cp437("║ ") + first + cp437(" ║"));
+        EXPECT_EQ(screenRow(12).substr(20, 40), cp437("║ ") + second + cp437(" ║"));
+        EXPECT_EQ(screenRow(13).substr(20, 40), cp437("║ Only what was read is shown, and it  ║"));
+        EXPECT_EQ(screenRow(14).substr(20, 40), cp437("║ will not be saved.                   ║"));
+
+        resetConsole();
+        browseUntilKeysRunOut({'x', F2});
+        EXPECT_EQ(screenRow(11).substr(22, 36), first);
+        browse({'x', F2, 'x', key::Esc});
+        EXPECT_EQ(readList(1), c.list);
+        EXPECT_FALSE(backupExists());
+    }
+}
+
+// A list of 10,000 entries is held whole: End reaches its last entry, and F2
+// saves it as it was written.
+TEST_F(BrowserTest, AListOfTenThousandEntriesPagesToItsEndAndSaves) {
     std::string list;
-    for (int k = 0; k < FileSlots + 10; ++k) {
+    for (int k = 0; k < 10000; ++k) {
         char line[40];
-        std::snprintf(line, sizeof line, "G%05d.TXT   Entry %d\n", k, k);
+        std::snprintf(line, sizeof line, "G%05d.TXT    Entry %d\n", k, k);
         list += line;
     }
     writeList(1, crlf(list));
-    const std::string before = readList(1);
-
-    browseUntilKeysRunOut({});
-    const std::vector<std::string> box = {"╔═══════════════════════════════════╗",
-                                          "║ FILES.BBS is too large! Only the  ║",
-                                          "║ part that fits is shown, and it   ║",
-                                          "║ will not be saved.                ║",
-                                          "╚═══════════════════════════════════╝"};
-    for (size_t k = 0; k < box.size(); ++k) {
-        std::string line = cp437(box[k]);
-        EXPECT_EQ(line.size(), 37u) << k;
-        EXPECT_EQ(screenRow(11 + static_cast<int>(k)).substr(21, 37), line) << k;
-    }
-
-    // End reaches the last slot that fitted; F2 refuses with the box; leaving asks nothing.
-    resetConsole();
-    browseUntilKeysRunOut({'x', End, F2});
-    EXPECT_EQ(screenRow(12).substr(21, 37), cp437(box[1]));
-    browse({'x', End, F2, 'x', key::Esc});
-    EXPECT_EQ(readList(1), before);
-    EXPECT_FALSE(backupExists());
-    char last[40];
-    std::snprintf(last, sizeof last, "G%05d.TXT", FileSlots - 1);
-    EXPECT_EQ(windowRow(21).substr(0, 11), std::string(" ") + last);
+    browse({End, F2, key::Esc});
+    EXPECT_EQ(windowRow(21).substr(0, 11), " G09999.TXT");
+    EXPECT_EQ(windowRow(1).substr(0, 11), " G09979.TXT");
+    EXPECT_EQ(readList(1), crlf(list));
+    EXPECT_TRUE(backupExists());
 }
 
 }  // namespace

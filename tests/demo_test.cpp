@@ -76,7 +76,7 @@ protected:
         std::string printed = testing::internal::GetCapturedStdout();
         ASSERT_EQ(result, 0) << printed;
         ASSERT_TRUE(allocateFileTable());
-        fileTable.listTruncated = false;
+        clearFileTable();
     }
 
     std::vector<AreaRecord> areaRecords() {
@@ -202,7 +202,7 @@ TEST_F(DemoTool, UploadsAreaHoldsTheCasesToTry) {
     std::set<std::string> listed;
     for (int slot = 0; slot < count; ++slot) {
         const FileRecord& record = slotRecord(slot);
-        const char* description = slotDescription(slot);
+        const char* description = slotDescription(slot).c_str();
         if (record.flags & CommentLineFlag) {
             comment = true;
             continue;
@@ -272,7 +272,7 @@ TEST_F(DemoTool, SyntheticBbsHasTheAskedSize) {
                 ++comments;
             else if (slotRecord(slot).size == 0)
                 ++offLine;
-            if (std::strchr(slotDescription(slot), static_cast<char>(LineSeparator))) ++continued;
+            if (slotDescription(slot).find(static_cast<char>(LineSeparator)) != std::string::npos) ++continued;
         }
         EXPECT_GT(comments, 0);
         EXPECT_GT(offLine, 0);

@@ -53,11 +53,12 @@ std::vector<Entry> tableEntries(int count) {
 }
 
 void setSlot(int slot, const Entry& entry) {
+    if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(slot + 1);
     FileRecord& record = slotRecord(slot);
-    std::snprintf(record.name, NameSize, "%s", entry.name.c_str());
+    record.name = entry.name;
     record.flags = entry.flags;
     record.size = entry.size;
-    std::snprintf(slotDescription(slot), DescriptionSize, "%s", entry.description.c_str());
+    record.description = entry.description;
 }
 
 void setSlots(const std::vector<Entry>& entries) {
@@ -133,7 +134,17 @@ TEST_F(FileListTest, ReadsEachKindOfLine) {
         {"0xA7 inside a line is a line break", "GAME.ZIP one\xA7two\r\n",
          {{"GAME.ZIP", "one\xA7two", 0, 5000}}},
         {"LF line ends alone", "GAME.ZIP a\n >b\n", {{"GAME.ZIP", "a\xA7" "b", 0, 5000}}},
-        {"Ctrl-Z ends the list", "GAME.ZIP a\r\n\x1A" "README.TXT b\r\n", {{"GAME.ZIP", "a", 0, 5000}}},
+        {"CR line ends alone", "GAME.ZIP a\r >b\rREADME.TXT c\r",
+         {{"GAME.ZIP", "a\xA7" "b", 0, 5000}, {"README.TXT", "c", 0, 1200}}},
+        {"CRs before an LF are one line end", "GAME.ZIP a\r\r\nREADME.TXT c\r\r\n",
+         {{"GAME.ZIP", "a", 0, 5000}, {"README.TXT", "c", 0, 1200}}},
+        {"two CRs alone make a blank line", "GAME.ZIP a\r\rREADME.TXT c",
+         {{"GAME.ZIP", "a", 0, 5000}, {"", " ", Comment, 0}, {"README.TXT", "c", 0, 1200}}},
+        {"Ctrl-Z ends the list", "GAME.ZIP a\r\n\x1A", {{"GAME.ZIP", "a", 0, 5000}}},
+        {"a run of Ctrl-Z at the end is padding", "GAME.ZIP a\r\n" + std::string(300, '\x1A'),
+         {{"GAME.ZIP", "a", 0, 5000}}},
+        {"a name of 300 characters is held whole", std::string(300, 'N') + " x\r\n",
+         {{std::string(300, 'N'), "x", 0, 0}}},
         {"lower-case name finds the upper-case file, name kept", "game.zip found\r\n",
          {{"game.zip", "found", 0, 5000}}},
         {"not on disk, hidden, directory", "MISSING.ZIP m\r\n.HIDDEN.ZIP h\r\nSUBDIR.ZIP d\r\n",
@@ -144,38 +155,30 @@ TEST_F(FileListTest, ReadsEachKindOfLine) {
     for (const ReadCase& c : cases) {
         int count = load(c.list);
         EXPECT_TRUE(sameEntries(tableEntries(count), c.expected)) << c.name;
-        EXPECT_FALSE(fileTable.listTruncated) << c.name;
+        EXPECT_EQ(fileTable.damage, ListDamage::None) << c.name;
     }
 }
 
-TEST_F(FileListTest, FoundFilesGetSizeAndDateAndClearedSortFields) {
+TEST_F(FileListTest, FoundFilesGetSizeAndDate) {
     addFile(1, "GAME.ZIP", 5000);
-    for (int slot = 0; slot < 2; ++slot) {
-        FileRecord& record = slotRecord(slot);
-        std::strcpy(record.sortName, "OLD");
-        record.sortSize = record.sortDate = record.sortSource = record.sortLink = 9;
-        record.size = record.date = record.flags = 77;
-    }
+    setSlots({{"OLD.ZIP", "old", 3, 77}, {"OLD2.ZIP", "old", 3, 77}});
     ASSERT_EQ(load("GAME.ZIP here\r\nGONE.ZIP gone\r\n"), 2);
     const FileRecord& found = slotRecord(0);
     EXPECT_EQ(found.size, 5000);
     EXPECT_EQ(found.date, (18 << 9) | (5 << 5) | 17);   // 1998-05-17
     EXPECT_EQ(found.flags, 0);
-    EXPECT_STREQ(found.sortName, "");
-    EXPECT_EQ(found.sortSize + found.sortDate + found.sortSource + found.sortLink, 0);
     const FileRecord& missing = slotRecord(1);
     EXPECT_EQ(missing.size, 0);
     EXPECT_EQ(missing.date, 0);
     EXPECT_EQ(missing.flags, 0);
-    EXPECT_STREQ(missing.sortName, "OLD");
-    EXPECT_EQ(missing.sortLink, 9);
 }
 
 TEST_F(FileListTest, MissingListOrAreaReadsNothing) {
-    setSlot(0, {"KEEP.ZIP", "untouched", 0, 1});
+    setSlot(0, {"OLD.ZIP", "from the area before", 0, 1});
     EXPECT_EQ(readFileList(1, 0), 0);
     EXPECT_EQ(readFileList(99, 0), 0);
-    EXPECT_STREQ(slotRecord(0).name, "KEEP.ZIP");
+    EXPECT_TRUE(fileTable.entries.empty());
+    EXPECT_EQ(fileTable.damage, ListDamage::None);
 }
 
 TEST_F(FileListTest, SeparateListFileIsReadWithSizesFromTheDownloadPath) {
@@ -203,43 +206,59 @@ TEST_F(FileListTest, ALongLineIsReadWhole) {
     description[0] = 'S';
     description.back() = 'E';
     ASSERT_EQ(load("LONG.ZIP     " + description + "\r\nNEXT.ZIP n\r\n"), 2);
-    EXPECT_EQ(std::string(slotDescription(0)), description);
-    EXPECT_STREQ(slotRecord(1).name, "NEXT.ZIP");
-    EXPECT_FALSE(fileTable.listTruncated);
+    EXPECT_EQ(slotDescription(0), description);
+    EXPECT_EQ(slotRecord(1).name, "NEXT.ZIP");
+    EXPECT_EQ(fileTable.damage, ListDamage::None);
 }
 
-struct OversizeCase {
+struct DamageCase {
     const char* name;
     std::string list;
     int expectedCount;
+    ListDamage damage;
 };
 
-TEST_F(FileListTest, AListThatDoesNotFitIsLoadedAsFarAsItFits) {
-    std::string tooMany;
-    for (int n = 0; n < FileSlots + 3; ++n)
-        tooMany += "F" + std::to_string(n) + ".ZIP x\r\n";
+TEST_F(FileListTest, AListThatCannotBeHeldWholeIsLoadedAsFarAsItFitsAndNeverSaved) {
     std::string longContinuations = "A.ZIP " + std::string(1000, 'a') + "\r\n >" + std::string(600, 'b') + "\r\nB.ZIP b\r\n";
-    const OversizeCase cases[] = {
-        {"more entries than slots", tooMany, FileSlots},
-        {"a description line too long", "A.ZIP " + std::string(1600, 'a') + "\r\nB.ZIP b\r\n", 2},
-        {"continuations make the description too long", longContinuations, 2},
-        {"a name too long", std::string(300, 'N') + " x\r\nB.ZIP b\r\n", 2},
-        {"a zero byte in a line", std::string("A.ZIP a\0b\r\nB.ZIP b\r\n", 19), 2},
+    std::string hundredAndThree;
+    for (int n = 0; n < 103; ++n) hundredAndThree += "F" + std::to_string(n) + ".ZIP x\r\n";
+    const DamageCase cases[] = {
+        {"a description line of 1536 characters", "A.ZIP        " + std::string(1536, 'a') + "\r\nB.ZIP b\r\n", 2,
+         ListDamage::LongDescription},
+        {"continuations make the description too long", longContinuations, 2, ListDamage::LongDescription},
+        {"a zero byte in a line", std::string("A.ZIP a\0b\r\nB.ZIP b\r\n", 19), 2, ListDamage::ZeroByte},
+        {"text after Ctrl-Z", "A.ZIP a\r\n\x1A\x1A" "B.ZIP b\r\n", 1, ListDamage::DataAfterEndMark},
+        {"a line longer than 64 KB; reading goes on", "A.ZIP " + std::string(70000, 'a') + "\r\nB.ZIP b\r\nC.ZIP c\r\n", 3,
+         ListDamage::LongLine},
+        {"more entries than memory holds", hundredAndThree, 100, ListDamage::OutOfMemory},
     };
-    for (const OversizeCase& c : cases) {
+    setFileTableLimit(100);
+    for (const DamageCase& c : cases) {
         EXPECT_EQ(load(c.list), c.expectedCount) << c.name;
-        EXPECT_TRUE(fileTable.listTruncated) << c.name;
-        EXPECT_LE(std::strlen(slotDescription(0)), static_cast<size_t>(DescriptionSize - 1)) << c.name;
-        EXPECT_LT(std::strlen(slotRecord(0).name), static_cast<size_t>(NameSize)) << c.name;
+        EXPECT_EQ(fileTable.damage, c.damage) << c.name;
+        EXPECT_LE(slotDescription(0).size(), static_cast<size_t>(DescriptionLimit)) << c.name;
         // Never written back: the list stays byte for byte, no backup, no box.
         EXPECT_EQ(save(c.expectedCount - 1), -1) << c.name;
         EXPECT_EQ(readList(1), c.list) << c.name;
         EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BAK")) << c.name;
     }
-    EXPECT_STREQ(slotRecord(FileSlots - 1).name, ("F" + std::to_string(FileSlots - 1) + ".ZIP").c_str());
+    EXPECT_EQ(slotRecord(99).name, "F99.ZIP");
     // The next list that fits clears the mark.
     EXPECT_EQ(load("A.ZIP a\r\n"), 1);
-    EXPECT_FALSE(fileTable.listTruncated);
+    EXPECT_EQ(fileTable.damage, ListDamage::None);
+}
+
+// A list that cannot be read to its end (here a file whose first read fails)
+// is never written back either.
+TEST_F(FileListTest, AReadErrorMakesTheListUnsaveable) {
+    std::filesystem::create_directories(uploadDir());
+    std::filesystem::create_symlink("/proc/self/mem", uploadDir() + "/FILES.BBS");
+    EXPECT_EQ(readFileList(1, 0), 0);
+    EXPECT_EQ(fileTable.damage, ListDamage::ReadError);
+    setSlots({{"A.ZIP", "a", 0, 0}});
+    EXPECT_EQ(save(0), -1);
+    EXPECT_TRUE(std::filesystem::is_symlink(uploadDir() + "/FILES.BBS"));
+    EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BAK"));
 }
 
 struct BackupCase {
@@ -366,6 +385,65 @@ TEST_F(FileListTest, SavedListKeepsThePermissionBitsAndTheNameOnDisk) {
     EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BBS"));
 }
 
+// A separate list that carries its own backup's name (FA12.BAK for area 12)
+// is never deleted as the old backup: its backup goes beside it.
+TEST_F(FileListTest, AListNamedLikeItsBackupIsKeptAndBackedUpBesideIt) {
+    for (const char* onDisk : {"FA12.BAK", "fa12.bak"}) {
+        SCOPED_TRACE(onDisk);
+        std::filesystem::remove_all(host("C:\\LISTS\\"));
+        setAreas({{"Backup-named", 12, "C:\\LORA\\FILES\\APART\\", "C:\\LISTS\\FA12.BAK", 0, 0, false}});
+        std::filesystem::create_directories(host("C:\\LISTS\\"));
+        writeHostFile(host("C:\\LISTS\\") + "/" + onDisk, "OLD.ZIP      old\r\n");
+        setSlots({{"NEW.ZIP", "new", 0, 0}});
+        ASSERT_EQ(save(0), 0);
+        EXPECT_EQ(readHostFile(host("C:\\LISTS\\") + "/" + onDisk), "NEW.ZIP      new\r\n");
+        EXPECT_EQ(readHostFile(host("C:\\LISTS\\FA12.BAK.BAK")), "OLD.ZIP      old\r\n");
+        ASSERT_EQ(save(0), 0);
+        EXPECT_EQ(readHostFile(host("C:\\LISTS\\") + "/" + onDisk), "NEW.ZIP      new\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host("C:\\LISTS\\")),
+                                std::filesystem::directory_iterator()), 2);
+    }
+}
+
+// A FILES.BBS that is a symbolic link is saved through it: the file it leads
+// to gets the new list, the link stays, and the backup holds the old list.
+TEST_F(FileListTest, AListThatIsALinkIsSavedThroughIt) {
+    const std::string shared = tempDir + "/SHARED";
+    std::filesystem::create_directories(shared);
+    writeHostFile(shared + "/LIST.BBS", "OLD.ZIP      old\r\n");
+    std::filesystem::create_directories(uploadDir());
+    std::filesystem::create_symlink(shared + "/LIST.BBS", uploadDir() + "/FILES.BBS");
+    setSlots({{"NEW.ZIP", "new", 0, 0}});
+    ASSERT_EQ(save(0), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(uploadDir() + "/FILES.BBS"));
+    EXPECT_EQ(readHostFile(shared + "/LIST.BBS"), "NEW.ZIP      new\r\n");
+    EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "OLD.ZIP      old\r\n");
+    EXPECT_FALSE(std::filesystem::exists(shared + "/LIST.BBS.$$$"));
+}
+
+// The new list is never written through a link planted under its temporary
+// name, and it keeps the owner and group of the list it replaces.
+TEST_F(FileListTest, TheNewListIsCreatedAfreshWithTheOldOwner) {
+    writeList(1, "OLD.ZIP      old\r\n");
+    const std::string victim = tempDir + "/VICTIM.TXT";
+    writeHostFile(victim, "not yours\r\n");
+    std::filesystem::create_symlink(victim, uploadDir() + "/FILES.BBS.$$$");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((uploadDir() + "/FILES.BBS").c_str(), 4321, 4322), 0);
+    }
+    setSlots({{"NEW.ZIP", "new", 0, 0}});
+    ASSERT_EQ(save(0), 0);
+    EXPECT_EQ(readHostFile(victim), "not yours\r\n");
+    EXPECT_EQ(readList(1), "NEW.ZIP      new\r\n");
+    EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BBS.$$$"));
+    if (!root) GTEST_SKIP() << "only root can give the saved list another owner";
+    struct stat info;
+    ASSERT_EQ(::stat((uploadDir() + "/FILES.BBS").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+}
+
 // The box the sysop sees when a save fails, at window rows 9 to 12 of the
 // browser's window.
 void expectSaveFailedBox() {
@@ -437,7 +515,7 @@ TEST_F(FileListTest, RealListsReadAndWriteBackWithoutLoss) {
         SCOPED_TRACE(file.path().filename().string());
         const std::string original = readHostFile(file.path().string());
         int count = load(original);
-        if (fileTable.listTruncated) {
+        if (fileTable.damage != ListDamage::None) {
             EXPECT_EQ(save(count - 1), -1);
             EXPECT_EQ(readList(1), original);
             continue;

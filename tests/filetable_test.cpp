@@ -54,40 +54,41 @@ TEST(StripAvatarCodes, RemovesSequencesAndKeepsTheRest) {
         {"empty", "", ""},
     };
     for (const AvatarCase& c : cases) {
-        char buffer[64];
-        std::memset(buffer, 'q', sizeof buffer);    // whatever lies after the zero must stay out
-        std::memcpy(buffer, c.text.c_str(), c.text.size() + 1);
-        stripAvatarCodes(buffer);
-        EXPECT_EQ(std::string(buffer), c.expected) << c.name;
+        std::string text = c.text;
+        stripAvatarCodes(text);
+        EXPECT_EQ(text, c.expected) << c.name;
     }
 }
 
 class FileTableTest : public BbsFixture {
 protected:
-    void setSlot(int slot, const char* name, int32_t size, int32_t flags, const char* description) {
+    void setSlot(int slot, const std::string& name, int32_t size, int32_t flags, const char* description) {
+        if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(slot + 1);
         FileRecord& record = slotRecord(slot);
-        std::snprintf(record.name, NameSize, "%s", name);
-        std::snprintf(record.sortName, NameSize, "sort%d", slot);
+        record.name = name;
         record.size = size;
         record.date = size + 1;
         record.flags = flags;
-        record.sortSize = record.sortDate = record.sortSource = record.sortLink = 100 + slot;
-        std::snprintf(slotDescription(slot), DescriptionSize, "%s", description);
+        record.description = description;
+    }
+    static std::vector<std::string> names() {
+        std::vector<std::string> all;
+        for (const FileRecord& record : fileTable.entries) all.push_back(record.name);
+        return all;
     }
 };
 
-TEST_F(FileTableTest, AllocatedOnceWithEverySlotAndBuffer) {
-    for (int slot = 0; slot < FileSlots; ++slot) {
-        ASSERT_NE(fileTable.records[slot], nullptr);
-        ASSERT_NE(fileTable.descriptions[slot], nullptr);
-    }
+TEST_F(FileTableTest, WorkBuffersAreMadeAndSlotsGrowWithTheList) {
     EXPECT_NE(fileTable.lineBuffer, nullptr);
     EXPECT_NE(fileTable.pathBuffer, nullptr);
     EXPECT_NE(fileTable.textBuffer, nullptr);
-    // A slot holds a name longer than 12 characters whole.
-    std::string longName(NameSize - 1, 'L');
-    std::memcpy(slotRecord(FileSlots - 1).name, longName.c_str(), longName.size() + 1);
-    EXPECT_EQ(std::string(slotRecord(FileSlots - 1).name), longName);
+    clearFileTable();
+    for (int n = 0; n < 100000; ++n) ASSERT_TRUE(appendSlot());
+    EXPECT_EQ(fileTable.entries.size(), 100000u);
+    // A limit stands for memory running out: no slot beyond it, the table unchanged.
+    setFileTableLimit(100000);
+    EXPECT_FALSE(appendSlot());
+    EXPECT_EQ(fileTable.entries.size(), 100000u);
 }
 
 TEST_F(FileTableTest, RemovingTheFirstOfThreeMovesTheOthersDown) {
@@ -95,45 +96,54 @@ TEST_F(FileTableTest, RemovingTheFirstOfThreeMovesTheOthersDown) {
     setSlot(1, "", 0, 2, "a comment");
     setSlot(2, "C.ZIP", 30, 0, "third\xA7line two");
     EXPECT_EQ(removeEntry(0, 1, 2), 0);
-    EXPECT_STREQ(slotRecord(0).name, "");
+    ASSERT_EQ(fileTable.entries.size(), 2u);
+    EXPECT_EQ(slotRecord(0).name, "");
     EXPECT_EQ(slotRecord(0).flags, 2);
-    EXPECT_STREQ(slotDescription(0), "a comment");
-    EXPECT_STREQ(slotRecord(1).name, "C.ZIP");
+    EXPECT_EQ(slotDescription(0), "a comment");
+    EXPECT_EQ(slotRecord(1).name, "C.ZIP");
     EXPECT_EQ(slotRecord(1).size, 30);
     EXPECT_EQ(slotRecord(1).date, 31);
     EXPECT_EQ(slotRecord(1).flags, 0);
-    EXPECT_STREQ(slotDescription(1), "third\xA7line two");
-    // Sort scratch stays where it was; the last slot keeps its old contents.
-    EXPECT_STREQ(slotRecord(0).sortName, "sort0");
-    EXPECT_EQ(slotRecord(1).sortLink, 101);
-    EXPECT_STREQ(slotRecord(2).name, "C.ZIP");
-    EXPECT_STREQ(slotDescription(2), "third\xA7line two");
+    EXPECT_EQ(slotDescription(1), "third\xA7line two");
 }
 
 TEST_F(FileTableTest, RemovingThroughPageAndRowAddressing) {
-    for (int slot = 0; slot < 30; ++slot)
-        setSlot(slot, ("F" + std::to_string(slot)).c_str(), slot, 0, "d");
+    for (int slot = 0; slot < 30; ++slot) setSlot(slot, "F" + std::to_string(slot), slot, 0, "d");
     removeEntry(21, 3, 29);   // page top 21, row 3: slot 23
-    EXPECT_STREQ(slotRecord(22).name, "F22");
-    EXPECT_STREQ(slotRecord(23).name, "F24");
-    EXPECT_STREQ(slotRecord(28).name, "F29");
-    EXPECT_STREQ(slotRecord(29).name, "F29");
+    ASSERT_EQ(fileTable.entries.size(), 29u);
+    EXPECT_EQ(slotRecord(22).name, "F22");
+    EXPECT_EQ(slotRecord(23).name, "F24");
+    EXPECT_EQ(slotRecord(28).name, "F29");
 }
 
-TEST_F(FileTableTest, RemovingTheLastSlotChangesNothing) {
+TEST_F(FileTableTest, RemovingTheLastSlotMovesNothing) {
     setSlot(0, "A.ZIP", 10, 0, "first");
     setSlot(1, "B.ZIP", 20, 1, "second");
     removeEntry(1, 1, 1);
-    EXPECT_STREQ(slotRecord(0).name, "A.ZIP");
-    EXPECT_STREQ(slotRecord(1).name, "B.ZIP");
-    EXPECT_STREQ(slotDescription(1), "second");
+    ASSERT_EQ(fileTable.entries.size(), 1u);
+    EXPECT_EQ(slotRecord(0).name, "A.ZIP");
+    EXPECT_EQ(slotDescription(0), "first");
+    // Slots that are not there are never touched.
+    removeEntry(5, 1, 9);
+    removeEntry(-3, 1, 0);
+    EXPECT_EQ(names(), std::vector<std::string>{"A.ZIP"});
 }
 
-TEST_F(FileTableTest, RemovingAtTheTableEndStaysInsideIt) {
-    setSlot(FileSlots - 2, "Y.ZIP", 1, 0, "y");
-    setSlot(FileSlots - 1, "Z.ZIP", 2, 0, "z");
-    removeEntry(FileSlots - 2, 1, FileSlots + 5);
-    EXPECT_STREQ(slotRecord(FileSlots - 2).name, "Z.ZIP");
+TEST_F(FileTableTest, RemovingTaggedEntriesKeepsTheOrderOfTheOthers) {
+    for (int slot = 0; slot < 10000; ++slot)
+        setSlot(slot, "F" + std::to_string(slot), slot, slot % 3 == 0 ? TaggedFlag : 0, "d");
+    setSlot(10000, "", 0, CommentLineFlag | TaggedFlag, "a tagged comment");
+    EXPECT_EQ(removeTaggedEntries(10000), 3335);
+    ASSERT_EQ(fileTable.entries.size(), 6666u);
+    EXPECT_EQ(slotRecord(0).name, "F1");
+    EXPECT_EQ(slotRecord(1).name, "F2");
+    EXPECT_EQ(slotRecord(2).name, "F4");
+    EXPECT_EQ(slotRecord(6665).name, "F9998");
+    // Only slots up to `last` take part.
+    setSlot(0, "T.ZIP", 1, TaggedFlag, "t");
+    setSlot(6665, "U.ZIP", 1, TaggedFlag, "u");
+    EXPECT_EQ(removeTaggedEntries(0), 1);
+    EXPECT_EQ(slotRecord(6664).name, "U.ZIP");
 }
 
 }  // namespace

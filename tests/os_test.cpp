@@ -115,36 +115,62 @@ TEST_F(OsTest, DirectorySearchFindsNormalFilesOnly) {
     EXPECT_EQ(openFile("D:\\DIR\\SUBDIR", "rb"), nullptr);
 }
 
-TEST_F(OsTest, TextReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
-    put("list.bbs", "one\r\ntwo\r\r\n\r\nlast\x1A" "after\r\n");
-    TextReader reader("D:\\LIST.BBS");
-    ASSERT_TRUE(reader.isOpen());
+TEST_F(OsTest, TextReadingEndsLinesAtLfCrLfOrCrAndStopsAtCtrlZ) {
     std::string line;
     bool lineEnd;
     std::string seen;
-    while (reader.readLine(line, &lineEnd)) seen += "[" + line + (lineEnd ? "|" : "") + "]";
-    EXPECT_EQ(seen, "[one|][two|][|][last]");
+    const auto readAll = [&](TextReader& reader) {
+        seen.clear();
+        while (reader.readLine(line, &lineEnd)) seen += "[" + line + (lineEnd ? "|" : "") + "]";
+        return seen;
+    };
+    // A run of CRs before an LF is one line end; CRs alone each end a line.
+    const std::pair<std::string, std::string> cases[] = {
+        {"one\r\ntwo\r\r\n\r\nlast\x1A", "[one|][two|][|][last]"},
+        {"x\ry\r", "[x|][y|]"},
+        {"x\r\ry", "[x|][|][y]"},
+        {"x\r\n\r", "[x|][|]"},
+        {"x\r\x1A\x1A", "[x|]"},
+        {"\r", "[|]"},
+        {"a\nb", "[a|][b]"},
+        {"", ""},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        put("list.bbs", bytes);
+        TextReader reader("D:\\LIST.BBS");
+        ASSERT_TRUE(reader.isOpen());
+        EXPECT_EQ(readAll(reader), expected) << bytes.size() << " bytes";
+        EXPECT_FALSE(reader.dataAfterEndMark() || reader.lineCut() || reader.readFailed());
+    }
 
+    // CR and LF split over two reads of the buffer are still one line end.
+    put("split.bbs", std::string(65535, 'a') + "\r\nb\r\n");
+    TextReader split("D:\\SPLIT.BBS");
+    EXPECT_EQ(readAll(split), "[" + std::string(65535, 'a') + "|][b|]");
+
+    // Anything but Ctrl-Z after the first Ctrl-Z is text that was cut off.
+    put("after.bbs", "x\r\n\x1A\x1A" "after\r\n");
+    TextReader after("D:\\AFTER.BBS");
+    EXPECT_EQ(readAll(after), "[x|]");
+    EXPECT_TRUE(after.dataAfterEndMark());
+
+    // A line longer than the bound is cut there; the next line is read whole.
     put("long.bbs", std::string(5000, 'a') + "\nend");
-    TextReader longReader("D:\\long.bbs");
+    TextReader longReader("D:\\long.bbs", 4096);
     ASSERT_TRUE(longReader.readLine(line, &lineEnd));
-    EXPECT_EQ(line.size(), 5000u);
+    EXPECT_EQ(line.size(), 4096u);
+    EXPECT_TRUE(longReader.lineCut());
     ASSERT_TRUE(longReader.readLine(line, &lineEnd));
     EXPECT_EQ(line, "end");
     EXPECT_FALSE(lineEnd);
     EXPECT_FALSE(longReader.readLine(line));
 
-    // Carriage returns alone after the last line end, or before a Ctrl-Z,
-    // are dropped and make no line of their own.
-    const std::pair<std::string, std::string> tails[] = {
-        {"x\r\n\r", "[x|]"}, {"x\r\n\r\r\x1A", "[x|]"}, {"\r", ""}, {"x\ry\r", "[xy]"}};
-    for (const auto& [bytes, expected] : tails) {
-        put("tail.bbs", bytes);
-        TextReader tailReader("D:\\TAIL.BBS");
-        seen.clear();
-        while (tailReader.readLine(line, &lineEnd)) seen += "[" + line + (lineEnd ? "|" : "") + "]";
-        EXPECT_EQ(seen, expected) << bytes.size() << " bytes";
-    }
+    // A read that fails is not the end of the file.
+    ASSERT_EQ(::symlink("/proc/self/mem", (root + "/mem.bbs").c_str()), 0);
+    TextReader failing("D:\\MEM.BBS");
+    ASSERT_TRUE(failing.isOpen());
+    EXPECT_FALSE(failing.readLine(line));
+    EXPECT_TRUE(failing.readFailed());
 
     TextReader missing("D:\\MISSING.BBS");
     EXPECT_FALSE(missing.isOpen());

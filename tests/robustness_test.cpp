@@ -26,6 +26,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "os/files.h"
 #include "console/scripted.h"
 #include "os/clock.h"
 #include "os/paths.h"
@@ -113,11 +114,10 @@ protected:
         writeList(1, list);
         int count = readFileList(1, 0);
         EXPECT_GE(count, 0);
-        EXPECT_LE(count, FileSlots);
-        for (int slot = 0; slot < std::min(count, FileSlots); ++slot) {
-            EXPECT_LT(strnlen(slotDescription(slot), DescriptionSize), static_cast<size_t>(DescriptionSize))
-                << "slot " << slot;
-            EXPECT_LT(strnlen(slotRecord(slot).name, NameSize), static_cast<size_t>(NameSize)) << "slot " << slot;
+        EXPECT_EQ(static_cast<size_t>(count), fileTable.entries.size());
+        for (int slot = 0; slot < count; ++slot) {
+            EXPECT_LE(slotDescription(slot).size(), static_cast<size_t>(DescriptionLimit)) << "slot " << slot;
+            EXPECT_LE(slotRecord(slot).name.size(), TextLineBound) << "slot " << slot;
         }
         return count;
     }
@@ -127,7 +127,7 @@ protected:
     // the saved list reads back as gives the same bytes again.
     void expectNoDataLost(int count, const std::string& original) {
         std::filesystem::remove(backupPath());
-        if (fileTable.listTruncated) {
+        if (fileTable.damage != ListDamage::None) {
             EXPECT_EQ(save(count - 1), -1);
             EXPECT_TRUE(sameText(readList(1), original));
             EXPECT_FALSE(std::filesystem::exists(backupPath()));
@@ -139,7 +139,7 @@ protected:
         EXPECT_TRUE(sameText(readHostFile(backupPath()), original));
         const std::string firstSave = readList(1);
         int again = readFileList(1, 0);
-        EXPECT_FALSE(fileTable.listTruncated);
+        EXPECT_EQ(fileTable.damage, ListDamage::None);
         ASSERT_EQ(save(again - 1), 0);
         EXPECT_TRUE(sameText(readList(1), firstSave));
     }
@@ -150,10 +150,8 @@ protected:
     static void dropTrailingEmptyLines(int count) {
         for (int slot = 0; slot < count; ++slot) {
             if (testBit(slotRecord(slot).flags, CommentLine)) continue;
-            char* description = slotDescription(slot);
-            size_t length = std::strlen(description);
-            while (length >= 2 && description[length - 1] == '\xA7' && description[length - 2] == '\xA7')
-                description[--length] = '\0';
+            std::string& description = slotDescription(slot);
+            while (description.size() >= 2 && description.ends_with("\xA7\xA7")) description.pop_back();
         }
     }
 
@@ -205,7 +203,7 @@ struct SizedList {
     const char* name;
     std::string list;
     int count;
-    bool truncated;
+    bool damaged;
     size_t firstNameLength;
     size_t firstDescriptionLength;
 };
@@ -239,23 +237,21 @@ TEST_F(ListRobustness, OversizedListsAtTheEdgesOfTheTable) {
         {"file line of 100,000 characters", "A.ZIP " + huge + "\r\n" + next, 2, true, 5, 1535},
         {"comment line of 100,000 characters", " " + huge + "\r\n" + next, 2, true, 0, 1535},
         {"continuation of 100,000 characters", "A.ZIP a\r\n >" + huge + "\r\n" + next, 2, true, 5, 1535},
-        {"name of 100,000 characters", huge + "\r\n" + next, 2, true, 255, noDesc},
+        {"name of 100,000 characters", huge + "\r\n" + next, 2, true, TextLineBound, noDesc},
         {"line of 100,000 spaces", std::string(100000, ' ') + "\r\n" + next, 2, true, 0, 1535},
         {"line of 100,000 separators", "A.ZIP " + std::string(100000, '\xA7') + "\r\n", 1, true, 5, 1535},
-        {"100,000 line ends", std::string(100000, '\n'), FileSlots, true, 0, 1},
-        {"name of 255 characters", std::string(255, 'N') + " n\r\n", 1, false, 255, 1},
-        {"name of 256 characters", std::string(256, 'N') + " n\r\n", 1, true, 255, 1},
-        {"2048 entries", entries(FileSlots), FileSlots, false, 6, 1},
-        {"2049 entries", entries(FileSlots + 1), FileSlots, true, 6, 1},
-        {"3000 entries", entries(3000), FileSlots, true, 6, 1},
+        {"100,000 line ends", std::string(100000, '\n'), 100000, false, 0, 1},
+        {"name of 256 characters", std::string(256, 'N') + " n\r\n", 1, false, 256, 1},
+        {"2048 entries", entries(2048), 2048, false, 6, 1},
+        {"3000 entries", entries(3000), 3000, false, 6, 1},
     };
     for (const SizedList& c : cases) {
         SCOPED_TRACE(c.name);
         int count = readChecked(c.list);
         EXPECT_EQ(count, c.count);
-        EXPECT_EQ(fileTable.listTruncated, c.truncated);
-        EXPECT_EQ(std::strlen(slotRecord(0).name), c.firstNameLength);
-        EXPECT_EQ(std::strlen(slotDescription(0)), c.firstDescriptionLength);
+        EXPECT_EQ(fileTable.damage != ListDamage::None, c.damaged);
+        EXPECT_EQ(slotRecord(0).name.size(), c.firstNameLength);
+        EXPECT_EQ(slotDescription(0).size(), c.firstDescriptionLength);
         expectNoDataLost(count, c.list);
         if (HasFatalFailure()) return;
     }
@@ -266,10 +262,10 @@ TEST_F(ListRobustness, ACommentPieceThatBeginsWithQuoteSurvivesTwoSaves) {
     for (const std::string list : {" Header\r\n >>x\r\n", " Header\xA7>x\r\n"}) {
         int count = readChecked(list);
         ASSERT_EQ(count, 1);
-        ASSERT_STREQ(slotDescription(0), "Header\xA7>x");
+        ASSERT_EQ(slotDescription(0), "Header\xA7>x");
         ASSERT_EQ(save(0), 0);
         EXPECT_EQ(readFileList(1, 0), 1);
-        EXPECT_STREQ(slotDescription(0), "Header\xA7>x");
+        EXPECT_EQ(slotDescription(0), "Header\xA7>x");
         const std::string firstSave = readList(1);
         ASSERT_EQ(save(0), 0);
         EXPECT_EQ(readList(1), firstSave);
@@ -296,7 +292,7 @@ TEST_F(ListRobustness, BrowsingHostileListsTouchesNothing) {
         std::mt19937 rng(1000 + seed);
         std::string list = seed % 2 ? hostileBytes(rng, static_cast<size_t>(below(rng, 5000)), false, seed % 4 == 0)
                                     : hostileListLines(rng, seed % 4 == 0);
-        if (seed % 8 == 0) list = entries(FileSlots + 5) + list;
+        if (seed % 8 == 0) list = entries(3000) + list;
         writeList(1, list);
         settings.showAvatar = static_cast<int16_t>(seed % 3 == 0);
         ScriptedBackend keys({'x', PgDn, End, Up, PgUp, Down, Down, PgDn, Home, End, PgUp});

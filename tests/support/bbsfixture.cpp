@@ -29,7 +29,8 @@ void BbsFixture::SetUp() {
     if (!fileTable.lineBuffer) {
         ASSERT_TRUE(allocateFileTable());
     }
-    fileTable.listTruncated = false;
+    clearFileTable();
+    setFileTableLimit(SIZE_MAX);
 
     char current[4096];
     ASSERT_NE(getcwd(current, sizeof current), nullptr);
