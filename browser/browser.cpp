@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "browser/commands.h"
 #include "browser/selector.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -162,6 +163,16 @@ void loadList(BrowserState& state) {
 
 }  // namespace
 
+void setModified(BrowserState& state) { state.listStatus |= ModifiedStatus; }
+
+bool storeWhenChanged(BrowserState& state, int slot, std::string_view text) {
+    std::string& description = slotDescription(slot);
+    if (description == text) return false;
+    description.assign(text.substr(0, DescriptionLimit));
+    setModified(state);
+    return true;
+}
+
 void putPlaceholderEntry() {
     fileTable.entries.resize(1);
     FileRecord& dummy = slotRecord(0);
@@ -173,6 +184,8 @@ void putPlaceholderEntry() {
 }
 
 namespace {
+
+constexpr int CtrlT = 20;
 
 struct BrowserCommand {
     int key;
@@ -189,6 +202,31 @@ const BrowserCommand browserCommands[] = {
     {key::ext(key::PgDn), pageBrowserDown},
     {key::ext(key::Home), moveBrowserHome},
     {key::ext(key::End), moveBrowserEnd},
+    {' ', toggleTagAndMoveDown},
+    {'T', toggleTagAndMoveDown},
+    {key::ext(key::AltT), tagAllFiles},
+    {CtrlT, untagAllFiles},
+    {'R', [](BrowserState& state) { removeOneEntry(state, false); }},
+    {key::ext(key::AltR), [](BrowserState& state) { removeTaggedEntriesOf(state, false); }},
+    {'D', [](BrowserState& state) { deleteOneEntry(state, false); }},
+    {key::ext(key::Del), [](BrowserState& state) { deleteOneEntry(state, false); }},
+    {key::ext(key::AltD), [](BrowserState& state) { deleteTaggedEntries(state, false); }},
+    {'F', touchOneFile},
+    {key::ext(key::AltF), touchTaggedFiles},
+    {'?', showAreaInformation},
+    {'A', viewArchiveUnderCursor},
+    {'S', sortList},
+    {key::Enter, editEntryUnderCursor},
+    {'C', copyOneEntry},
+    {'M', moveOneEntry},
+    {key::ext(key::AltC), copyTaggedEntries},
+    {key::ext(key::AltM), moveTaggedEntries},
+    {'I', importOneDescription},
+    {key::ext(key::AltI), importTaggedDescriptions},
+    {'P', pictureSizeOfOne},
+    {key::ext(key::AltP), pictureSizesOfTagged},
+    {'V', viewPictureUnderCursor},
+    {'O', addMissingFiles},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The area browser: one area's list, page by page, and its commands.
 #pragma once
+#include <string_view>
+
 #include "areas/arearecord.h"
 #include "areas/filetable.h"
 
@@ -23,6 +25,13 @@ struct BrowserState {
 };
 
 int browseArea(int areaPosition);
+
+// The slot under the cursor.
+inline int cursorSlot(const BrowserState& state) { return state.top + state.cursorRow - 1; }
+void setModified(BrowserState& state);
+// Stores a description that a command produced when it differs from the
+// slot's, and marks the list modified; true when it was stored.
+bool storeWhenChanged(BrowserState& state, int slot, std::string_view text);
 
 // Makes the table the one placeholder entry DUMMY.TXT (off-line, with the
 // no-description text) of a list that has no entry.

@@ -1,0 +1,59 @@
+// The commands of the area browser's keys. Each works on the entry under the
+// cursor (slot top + cursorRow - 1) or on every tagged entry, and returns to
+// the browser, which redraws the page.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "browser/browser.h"
+
+// A name from FILES.BBS is outside input: one that holds a path ("\", "/",
+// ":" or "..") would reach outside the download directory and is never
+// deleted, dated, copied, opened or run. Removing it from the list still works.
+bool nameStaysInArea(std::string_view name);
+// The file of a slot: the area's download path followed by the name.
+std::string slotFilePath(const BrowserState& state, int slot);
+
+// Tagging (commands.cpp).
+void toggleTagAndMoveDown(BrowserState& state);   // Space, T
+void tagAllFiles(BrowserState& state);            // Alt-T
+void untagAllFiles(BrowserState& state);          // Ctrl-T
+
+// Removing entries from the list and deleting files (commands.cpp). With
+// `confirmed` the question has been answered yes by the step that hands over.
+void removeOneEntry(BrowserState& state, bool confirmed);      // R
+void removeTaggedEntriesOf(BrowserState& state, bool confirmed);   // Alt-R
+void deleteOneEntry(BrowserState& state, bool confirmed);      // D, Del
+void deleteTaggedEntries(BrowserState& state, bool confirmed); // Alt-D
+// Deletes the slot's file from the download directory when the entry is on
+// line (size above 0); false when that file could not be deleted.
+bool deleteFileFromDisk(const BrowserState& state, int slot);
+
+// File dates, area information, archive view (commands.cpp).
+void touchOneFile(BrowserState& state);           // F
+void touchTaggedFiles(BrowserState& state);       // Alt-F
+void showAreaInformation(BrowserState& state);    // ?
+void viewArchiveUnderCursor(BrowserState& state); // A
+
+// Sorting (sort.cpp).
+void sortList(BrowserState& state);               // S
+
+// The description editor (editor.cpp).
+void editEntryUnderCursor(BrowserState& state);   // Enter
+
+// Copy and move into another area (copymove.cpp).
+void copyOneEntry(BrowserState& state);           // C
+void moveOneEntry(BrowserState& state);           // M
+void copyTaggedEntries(BrowserState& state);      // Alt-C
+void moveTaggedEntries(BrowserState& state);      // Alt-M
+
+// Descriptions from FILE_ID.DIZ, picture sizes and the picture viewer
+// (import.cpp, pictures.cpp).
+void importOneDescription(BrowserState& state);       // I
+void importTaggedDescriptions(BrowserState& state);   // Alt-I
+void pictureSizeOfOne(BrowserState& state);           // P
+void pictureSizesOfTagged(BrowserState& state);       // Alt-P
+void viewPictureUnderCursor(BrowserState& state);     // V
+
+// Adding the files of the download directory that the list lacks (addfiles.cpp).
+void addMissingFiles(BrowserState& state);            // O

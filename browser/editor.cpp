@@ -1,0 +1,4 @@
+// The description editor.
+#include "browser/commands.h"
+
+void editEntryUnderCursor(BrowserState&) {}
