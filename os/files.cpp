@@ -250,14 +250,14 @@ void appendCrLfText(std::string& converted, std::string_view text) {
     converted.append(text.data() + start, text.size() - start);
 }
 
-}  // namespace
-
 std::string crLfText(std::string_view text) {
     std::string converted;
     converted.reserve(text.size() + text.size() / 16);
     appendCrLfText(converted, text);
     return converted;
 }
+
+}  // namespace
 
 void TextWriter::write(std::string_view text) {
     if (!file_) return;
@@ -440,38 +440,6 @@ bool replaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
     syncDirectoryOf(to);
     return true;
-}
-
-bool copyPermissions(std::string_view fromDosPath, std::string_view toDosPath) {
-    struct stat info;
-    if (::stat(hostPath(fromDosPath).c_str(), &info) != 0) return false;
-    return ::chmod(hostPath(toDosPath).c_str(), info.st_mode & 07777) == 0;
-}
-
-bool copyFile(std::string_view fromDosPath, std::string_view toDosPath) {
-    std::string from = hostPath(fromDosPath);
-    std::string to = hostPath(toDosPath);
-    struct stat info;
-    if (::lstat(to.c_str(), &info) == 0) return false;
-    if (::link(from.c_str(), to.c_str()) == 0) return true;
-    FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) return false;
-    FILE* out = std::fopen(to.c_str(), "wb");
-    if (!out) {
-        std::fclose(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        if (std::fwrite(buffer, 1, n, out) != n) ok = false;
-    if (std::ferror(in)) ok = false;
-    std::fclose(in);
-    if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0) ok = false;
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok) ::unlink(to.c_str());
-    return ok;
 }
 
 bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime) {

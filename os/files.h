@@ -95,18 +95,12 @@ bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, s
 // Whether `otherDosPath` names the file at fileDosPath itself: the same
 // directory entry, or the entry its symbolic links lead to.
 bool namesSameFile(std::string_view fileDosPath, std::string_view otherDosPath);
-// The text with every LF as CR LF.
-std::string crLfText(std::string_view text);
 
 bool fileExists(std::string_view dosPath);           // a normal file
 bool deleteFile(std::string_view dosPath);
 bool renameFile(std::string_view fromDosPath, std::string_view toDosPath);   // fails when the target exists
 // Renames over an existing target in one step and makes the rename durable.
 bool replaceFile(std::string_view fromDosPath, std::string_view toDosPath);
-// Gives `to` the permission bits of `from`.
-bool copyPermissions(std::string_view fromDosPath, std::string_view toDosPath);
-// Makes a second name for a file (a hard link; a copy where links fail).
-bool copyFile(std::string_view fromDosPath, std::string_view toDosPath);
 bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
 
 // FAT date and time of a moment in local time; before 1980 reads as 1980-01-01.
