@@ -77,8 +77,14 @@ int runProgram(int argc, char** argv) {
     bool help = !interactive && strcasecmp(joined, "Help") == 0;
 
     // The interactive mode and the help page draw screens: they need a terminal.
-    if ((interactive || help) && !startTerminal()) {
-        printStdout("Morvanticelle needs a terminal of at least 80 x 25 for interactive use.\n");
+    TerminalStart terminal = interactive || help ? startTerminal() : TerminalStart::Started;
+    if (terminal == TerminalStart::UnknownType) {
+        printStdout(unknownTerminalTypeMessage());
+        return failedStart();
+    }
+    if (terminal == TerminalStart::NoTerminal) {
+        printStdout(help ? "Morvanticelle needs a terminal of at least 80 x 25 to show its help.\n"
+                         : "Morvanticelle needs a terminal of at least 80 x 25 for interactive use.\n");
         return failedStart();
     }
     // A failed allocation has printed its message; no slot without memory is used.

@@ -3,8 +3,8 @@
 // Terminals send function and cursor keys as escape sequences (CSI "ESC [",
 // SS3 "ESC O", the Linux console's "ESC [ ["), Alt with a key as ESC followed
 // by the key (or, in 8-bit terminals, the key with its high bit set), and
-// characters as UTF-8. Every sequence is consumed whole: an unknown one is
-// dropped, so no part of it ever reads as typed characters.
+// characters as UTF-8. Every sequence is consumed whole: an unknown, broken
+// or overlong one is dropped, so no part of it ever reads as typed characters.
 #include "console/keys.h"
 
 #include "console/cp437.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr unsigned char Escape = 0x1B;
 
-// A sequence longer than this without its final byte is not a key.
+// No key's sequence is longer than this, ESC and final byte included.
 constexpr std::size_t LongestSequence = 32;
 
 enum class Step { Done, Incomplete };
@@ -21,6 +21,7 @@ enum class Step { Done, Incomplete };
 struct Decoder {
     std::string_view bytes;
     bool final;
+    KeyDecoder& state;
     std::size_t pos = 0;
     std::vector<int> codes;
 
@@ -114,6 +115,43 @@ bool isIntermediateByte(unsigned char c) { return c >= 0x20 && c <= 0x2F && c !=
 // rxvt ends its shifted keys with '$', which is otherwise an intermediate byte.
 bool isFinalByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || c == '$'; }
 
+// Bytes that may come between "ESC [" or "ESC O" and the final byte.
+bool continuesSequence(DroppedSequence kind, unsigned char c) {
+    return isParameterByte(c) || (kind == DroppedSequence::Csi && isIntermediateByte(c));
+}
+
+bool endsSequence(DroppedSequence kind, unsigned char c) {
+    return isFinalByte(c) && (kind == DroppedSequence::Csi || c != '$');
+}
+
+// A CSI or SS3 sequence at pos of `length` bytes so far, without its final
+// byte in the input yet.
+Step unfinishedSequence(Decoder& d, std::size_t length, DroppedSequence kind) {
+    if (d.final) {
+        d.pos += length;   // never finished: dropped
+        return Step::Done;
+    }
+    if (length < LongestSequence) return Step::Incomplete;
+    // Already longer than any key: dropped now, and its rest as it comes.
+    d.pos += length;
+    d.state.dropping = kind;
+    return Step::Done;
+}
+
+// At the start of the input: the rest of an overlong sequence from an earlier
+// read, up to and with its final byte.
+void dropRestOfSequence(Decoder& d) {
+    DroppedSequence kind = d.state.dropping;
+    while (d.has(0) && continuesSequence(kind, d.at(0))) ++d.pos;
+    if (d.has(0)) {
+        // Ended, or broken off by a byte that is read on its own.
+        if (endsSequence(kind, d.at(0))) ++d.pos;
+        d.state.dropping = DroppedSequence::None;
+    } else if (d.final) {
+        d.state.dropping = DroppedSequence::None;   // the wait passed: it never ended
+    }
+}
+
 // First numeric parameter of a sequence's parameter bytes, 0 when none.
 int firstParameter(std::string_view parameters) {
     int value = 0;
@@ -139,53 +177,52 @@ Step decodeCsi(Decoder& d) {
     while (d.has(i) && isParameterByte(d.at(i))) ++i;
     std::size_t parametersEnd = i;
     while (d.has(i) && isIntermediateByte(d.at(i))) ++i;
-    if (!d.has(i)) {
-        if (i >= LongestSequence || d.final) {
-            d.pos += i;   // never finished: dropped
-            return Step::Done;
-        }
-        return Step::Incomplete;
-    }
+    // A parameter after an intermediate byte makes it no key; it still ends
+    // at its final byte.
+    bool wellFormed = !d.has(i) || !isParameterByte(d.at(i));
+    while (d.has(i) && continuesSequence(DroppedSequence::Csi, d.at(i))) ++i;
+    if (!d.has(i)) return unfinishedSequence(d, i, DroppedSequence::Csi);
     unsigned char c = d.at(i);
-    if (!isFinalByte(c)) {
+    if (!endsSequence(DroppedSequence::Csi, c)) {
         // Broken off by a control byte, ESC or a non-ASCII byte: drop what
         // came so far and read that byte on its own.
         d.pos += i;
         return Step::Done;
     }
+    std::string_view parameters = d.bytes.substr(d.pos + 2, parametersEnd - 2);
+    d.pos += i + 1;
+    if (i + 1 > LongestSequence || !wellFormed) return Step::Done;   // no key: dropped whole
     // rxvt ends the shifted and Ctrl forms with '$', '^' and '@'.
     bool numbered = c == '~' || c == '$' || c == '^' || c == '@';
-    int scan = numbered ? tildeKey(firstParameter(d.bytes.substr(d.pos + 2, parametersEnd - 2)))
-                        : letterKey(c);
+    int scan = numbered ? tildeKey(firstParameter(parameters)) : letterKey(c);
     if (scan != 0) d.extended(scan);
-    d.pos += i + 1;
     return Step::Done;
 }
 
 // "ESC O" at pos: SS3 function, cursor and keypad keys; alone it is Alt-O.
 Step decodeSs3(Decoder& d) {
     std::size_t i = 2;
-    while (d.has(i) && i < LongestSequence && (isParameterByte(d.at(i)))) ++i;
+    while (d.has(i) && isParameterByte(d.at(i))) ++i;
     if (!d.has(i)) {
-        if (!d.final && i < LongestSequence) return Step::Incomplete;
+        if (i > 2) return unfinishedSequence(d, i, DroppedSequence::Ss3);
+        if (!d.final) return Step::Incomplete;
+        d.extended(altScanCode('O'));
+        d.pos += 2;
+        return Step::Done;
+    }
+    unsigned char c = d.at(i);
+    if (!endsSequence(DroppedSequence::Ss3, c)) {
+        // Not a sequence after all: Alt-O, then that byte on its own.
         if (i == 2) d.extended(altScanCode('O'));
         d.pos += i;
         return Step::Done;
     }
-    unsigned char c = d.at(i);
-    if (!isFinalByte(c) || c == '$') {
-        if (i == 2) {
-            // Not a sequence after all: Alt-O, then that byte on its own.
-            d.extended(altScanCode('O'));
-        }
-        d.pos += i;
-        return Step::Done;
-    }
+    d.pos += i + 1;
+    if (i + 1 > LongestSequence) return Step::Done;   // overlong: no key, dropped whole
     if (int scan = letterKey(c); scan != 0)
         d.extended(scan);
     else if (int ch = keypadCharacter(c); ch != 0)
         d.codes.push_back(ch);
-    d.pos += i + 1;
     return Step::Done;
 }
 
@@ -247,6 +284,13 @@ Step decodeEscape(Decoder& d) {
         d.pos += 1;
         return Step::Done;
     }
+    if (next < 0x20 || next == 0x7F) {
+        // Enter, Tab, Backspace and the other control keys continue no
+        // sequence: Esc was pressed, then that key (a fast typist, a paste).
+        d.codes.push_back(key::Esc);
+        d.pos += 1;
+        return Step::Done;
+    }
     if (next >= 0x80) {
         // Alt with a non-ASCII character: no PC key, dropped whole.
         char32_t ignored;
@@ -266,7 +310,7 @@ Step decodeEscape(Decoder& d) {
 void decodeAscii(Decoder& d, unsigned char c) {
     d.pos += 1;
     switch (c) {
-    case '\r': case '\n': d.codes.push_back(key::Enter); return;
+    case '\r': d.codes.push_back(key::Enter); return;   // LF (10) is Ctrl-J
     case 0x7F: case 0x08: d.codes.push_back(key::Backspace); return;
     case 0x00: return;   // Ctrl-Space: no key of its own
     default: d.codes.push_back(c); return;
@@ -297,8 +341,9 @@ Step decodeHighByte(Decoder& d) {
 
 }  // namespace
 
-std::vector<int> decodeKeys(std::string_view bytes, bool final, std::size_t& consumed) {
-    Decoder d{bytes, final, 0, {}};
+std::vector<int> decodeKeys(std::string_view bytes, bool final, std::size_t& consumed, KeyDecoder& decoder) {
+    Decoder d{bytes, final, decoder, 0, {}};
+    if (decoder.dropping != DroppedSequence::None) dropRestOfSequence(d);
     while (d.pos < bytes.size()) {
         unsigned char c = d.at(0);
         Step step;
@@ -314,4 +359,9 @@ std::vector<int> decodeKeys(std::string_view bytes, bool final, std::size_t& con
     }
     consumed = d.pos;
     return std::move(d.codes);
+}
+
+std::vector<int> decodeKeys(std::string_view bytes, bool final, std::size_t& consumed) {
+    KeyDecoder decoder;
+    return decodeKeys(bytes, final, consumed, decoder);
 }

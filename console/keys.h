@@ -17,9 +17,19 @@ constexpr int Extended = 0x100;
 constexpr int ext(int scan) { return Extended + scan; }
 }
 
+// What decoding carries from one read to the next: the rest of an overlong
+// sequence, still to be dropped when its bytes arrive.
+enum class DroppedSequence : unsigned char { None, Csi, Ss3 };
+struct KeyDecoder {
+    DroppedSequence dropping = DroppedSequence::None;
+};
+
 // Decodes terminal input bytes into key codes (an extended key gives 0 and its
 // scan code). Decoding stops before a sequence that may still be incomplete;
 // `consumed` tells how many bytes were used. With `final` set (no more bytes
 // came within the wait), a lone ESC is the Esc key and an unfinished sequence
-// is dropped.
+// is dropped. A sequence longer than any key's is dropped whole, also when its
+// end comes in a later read: `decoder` remembers it between calls.
+std::vector<int> decodeKeys(std::string_view bytes, bool final, std::size_t& consumed, KeyDecoder& decoder);
+// The same for bytes that follow no overlong sequence.
 std::vector<int> decodeKeys(std::string_view bytes, bool final, std::size_t& consumed);

@@ -9,6 +9,9 @@
 #include "console/terminal.h"
 
 #include <curses.h>
+#include <term.h>
+// term.h names each capability as a macro; the backend's own bell() is meant.
+#undef bell
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +26,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "console/cp437.h"
@@ -64,8 +68,10 @@ struct TerminalState {
     bool sixteenColors = false;
     short pairs[16][16] = {};     // colour pair of (curses foreground, background); 0: none yet
     short nextPair = 1;
+    int plainBackground = 0;      // without colours: the background shown as the terminal's own
 
     std::string pendingBytes;     // read, not yet decoded
+    KeyDecoder decoder;
     std::deque<int> keys;         // decoded, not yet read
 };
 
@@ -81,14 +87,47 @@ constexpr int FatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBU
 struct sigaction previousActions[NSIG];
 struct sigaction previousResizeAction;
 
-void restoreTerminalNow() {
-    if (!tty.running) return;
-    tty.running = false;
-    endwin();
+// What a fatal signal needs to give the terminal back, prepared beforehand:
+// a signal handler may only write bytes and set the terminal's modes, as
+// curses and the heap may be in the middle of a change, or damaged.
+struct SignalRestore {
+    char bytes[512] = {};              // plain attributes, colours, cursor, normal screen
+    volatile sig_atomic_t length = 0;
+    int outFd = -1;
+    int modesFd = -1;                  // -1: no terminal modes to set back
+    termios modes {};                  // the terminal's modes before the start
+    volatile sig_atomic_t armed = 0;
+};
+
+SignalRestore signalRestore;
+
+// The fatal signals, to keep them out while the restore bytes change.
+sigset_t fatalSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : FatalSignals) sigaddset(&set, sig);
+    return set;
+}
+
+void restoreTerminalFromSignal() {
+    if (!signalRestore.armed) return;
+    signalRestore.armed = 0;
+    int saved = errno;
+    const char* p = signalRestore.bytes;
+    std::size_t left = static_cast<std::size_t>(signalRestore.length);
+    while (left > 0) {
+        ssize_t n = write(signalRestore.outFd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (signalRestore.modesFd >= 0) tcsetattr(signalRestore.modesFd, TCSANOW, &signalRestore.modes);
+    errno = saved;
 }
 
 void onFatalSignal(int sig, siginfo_t* info, void*) {
-    restoreTerminalNow();
+    restoreTerminalFromSignal();
     sigaction(sig, &previousActions[sig], nullptr);
     bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
     // A fault from the processor happens again on return, now under the
@@ -155,19 +194,72 @@ short colorPair(short foreground, short background) {
     return pair;
 }
 
-// The curses attributes and colour pair of a PC attribute byte.
+// The curses attributes and colour pair of a PC attribute byte. A terminal
+// without colours shows the plain background as its own, and every other one
+// (the bar's, the popups') in reverse video.
 void cellAttributes(unsigned char attr, attr_t& attributes, short& pair) {
     int foreground = attr & 0x0F;
     int background = (attr >> 4) & 0x0F;
     attributes = A_NORMAL;
     pair = 0;
     if (!has_colors()) {
-        if (background != 0) attributes |= A_REVERSE;
+        if (background != tty.plainBackground) attributes |= A_REVERSE;
         if (foreground >= 8) attributes |= A_BOLD;
         return;
     }
     if (foreground >= 8 && !tty.sixteenColors) attributes |= A_BOLD;
     pair = colorPair(cursesColor(foreground), cursesColor(background));
+}
+
+// Without colours, the background of the screen's top left cell is the plain
+// one: the frame's on the program's screens, black on the exit screen; bars
+// and popups never reach that corner.
+void choosePlainBackground(const Console& screen) {
+    if (has_colors()) return;
+    int background = (screen.cells[0][0].attr >> 4) & 0x0F;
+    if (background == tty.plainBackground) return;
+    tty.plainBackground = background;
+    tty.fullRepaint = true;   // unchanged cells now look different
+}
+
+// ---------------------------------------------------------------- terminal strings
+
+// A terminfo string without its "$<n>" delays; empty when the terminal has none.
+std::string withoutPadding(const char* text) {
+    std::string out;
+    if (!text || text == reinterpret_cast<const char*>(-1)) return out;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+std::string capability(const char* name) { return withoutPadding(tigetstr(name)); }
+
+// Prepares the bytes a fatal signal writes: plain attributes and colours, the
+// cursor shown and at the bottom left, the normal screen back. Again after a
+// resize, as the bottom row moves.
+void prepareSignalRestore() {
+    std::string bytes = capability("sgr0");
+    if (has_colors()) bytes += capability("op");
+    bytes += capability("cnorm");
+    char* move = tigetstr("cup");
+    if (move && move != reinterpret_cast<char*>(-1)) bytes += withoutPadding(tiparm(move, std::max(LINES, 1) - 1, 0));
+    bytes += capability("rmcup");
+    if (bytes.size() > sizeof signalRestore.bytes) bytes.clear();   // no terminal has such strings
+
+    sigset_t fatal = fatalSignalSet(), previous;
+    sigprocmask(SIG_BLOCK, &fatal, &previous);
+    std::memcpy(signalRestore.bytes, bytes.data(), bytes.size());
+    signalRestore.length = static_cast<sig_atomic_t>(bytes.size());
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // ---------------------------------------------------------------- input
@@ -188,6 +280,7 @@ void applyResize() {
     struct winsize size {};
     if (tty.outIsTerminal && ioctl(tty.outFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resizeterm(size.ws_row, size.ws_col);
+    prepareSignalRestore();
     tty.fullRepaint = true;
 }
 
@@ -220,7 +313,7 @@ Wait waitForInput(int timeoutMs) {
 
 void decodePending(bool final) {
     std::size_t consumed = 0;
-    std::vector<int> codes = decodeKeys(tty.pendingBytes, final, consumed);
+    std::vector<int> codes = decodeKeys(tty.pendingBytes, final, consumed, tty.decoder);
     tty.pendingBytes.erase(0, consumed);
     tty.keys.insert(tty.keys.end(), codes.begin(), codes.end());
 }
@@ -290,6 +383,7 @@ void placeCursor(const Console& screen) {
 
 void draw(const Console& screen) {
     waitUntilLargeEnough();
+    choosePlainBackground(screen);
     if (tty.fullRepaint) {
         erase();
         clearok(curscr, TRUE);
@@ -322,8 +416,10 @@ int TerminalBackend::readKey() {
     while (tty.running && tty.keys.empty()) {
         decodePending(false);
         if (!tty.keys.empty()) break;
-        // Bytes left over may still grow into a sequence: give them a moment.
-        Wait wait = waitForInput(tty.pendingBytes.empty() ? -1 : SequenceWaitMs);
+        // Bytes left over may still grow into a sequence, and the rest of an
+        // overlong one may still come: give them a moment.
+        bool waitingForMore = !tty.pendingBytes.empty() || tty.decoder.dropping != DroppedSequence::None;
+        Wait wait = waitForInput(waitingForMore ? SequenceWaitMs : -1);
         if (wait == Wait::Resize) {
             applyResize();
             repaint();
@@ -343,22 +439,6 @@ void TerminalBackend::bell() {
     std::fflush(tty.out);
 }
 
-// Writes a terminfo string, leaving out its "$<n>" delays.
-void writeWithoutPadding(const char* text) {
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* end = std::strchr(p, '>');
-            if (end) {
-                p = end;
-                continue;
-            }
-        }
-        out += *p;
-    }
-    std::fwrite(out.data(), 1, out.size(), tty.out);
-}
-
 // The outside program writes over the screen as the console shows it, at the
 // console's cursor: the terminal goes back to its normal modes but stays on
 // this screen. (endwin would switch screens and move the cursor away.)
@@ -367,8 +447,8 @@ void TerminalBackend::suspend() {
     if (curs_set(1) != ERR) tty.cursorVisibility = 1;
     leaveok(stdscr, FALSE);
     refresh();
-    char* plain = tigetstr("sgr0");   // plain attributes for the outside program
-    if (plain && plain != reinterpret_cast<char*>(-1)) writeWithoutPadding(plain);
+    std::string plain = capability("sgr0");   // plain attributes for the outside program
+    std::fwrite(plain.data(), 1, plain.size(), tty.out);
     std::fflush(tty.out);
     def_prog_mode();
     reset_shell_mode();
@@ -381,6 +461,7 @@ void TerminalBackend::resume() {
     tty.fullRepaint = true;
     tty.cursorVisibility = -1;
     tty.pendingBytes.clear();
+    tty.decoder = KeyDecoder{};
     tty.keys.clear();
 }
 
@@ -391,14 +472,49 @@ void useUtf8Locale() {
     std::setlocale(LC_CTYPE, "");
 }
 
+// The terminal's modes as they were, for a fatal signal to set back.
+void saveTerminalModes(int inFd, int outFd) {
+    signalRestore.modesFd = -1;
+    for (int fd : {inFd, outFd})
+        if (isatty(fd) && tcgetattr(fd, &signalRestore.modes) == 0) {
+            signalRestore.modesFd = fd;
+            return;
+        }
+}
+
+// Whether the terminal type has a description. Asked before newterm, which
+// keeps memory it never frees when the type is unknown.
+bool knownTerminalType(const char* termType, int outFd) {
+    int result = 0;
+    if (setupterm(termType, outFd, &result) != OK) return false;
+    del_curterm(cur_term);
+    return true;
+}
+
+// In raw mode Enter sends CR and Ctrl-J LF: neither may become the other.
+void keepCarriageReturns(int fd) {
+    termios modes;
+    if (fd < 0 || tcgetattr(fd, &modes) != 0) return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    if (tcsetattr(fd, TCSANOW, &modes) == 0) def_prog_mode();
+}
+
 }  // namespace
 
 bool startTerminalOn(FILE* in, FILE* out, const char* termType) {
     if (tty.running) return true;
+    const char* locale = std::setlocale(LC_CTYPE, nullptr);
+    std::string previousLocale = locale ? locale : "C";
     useUtf8Locale();
     saveSignalHandlers();
-    SCREEN* screen = newterm(termType, out, in);
-    if (!screen) return false;
+    saveTerminalModes(fileno(in), fileno(out));
+    SCREEN* screen = knownTerminalType(termType, fileno(out)) ? newterm(termType, out, in) : nullptr;
+    if (!screen) {
+        // An unknown terminal type: everything as it was.
+        restoreSignalHandlers();
+        std::setlocale(LC_CTYPE, previousLocale.c_str());
+        return false;
+    }
     set_term(screen);
 
     tty.screen = screen;
@@ -411,6 +527,7 @@ bool startTerminalOn(FILE* in, FILE* out, const char* termType) {
     raw();
     noecho();
     nonl();
+    keepCarriageReturns(signalRestore.modesFd);
     keypad(stdscr, FALSE);     // keys are decoded from the raw bytes
     intrflush(stdscr, FALSE);
     typeahead(-1);             // never cut an update short for pending keys
@@ -420,6 +537,7 @@ bool startTerminalOn(FILE* in, FILE* out, const char* termType) {
         use_default_colors();
         tty.sixteenColors = COLORS >= 16;
     }
+    tty.plainBackground = 0;
     if (!tty.outIsTerminal) resizeterm(std::max(LINES, ScreenRows), std::max(COLS, ScreenColumns));
 
     if (resizePipe[0] < 0 && pipe(resizePipe) == 0) {
@@ -430,6 +548,9 @@ bool startTerminalOn(FILE* in, FILE* out, const char* termType) {
     }
     static bool atExitInstalled = false;
     if (!atExitInstalled) atExitInstalled = std::atexit(restoreAtExit) == 0;
+    signalRestore.outFd = tty.outFd;
+    prepareSignalRestore();
+    signalRestore.armed = 1;
     installSignalHandlers();
 
     tty.running = true;
@@ -437,21 +558,33 @@ bool startTerminalOn(FILE* in, FILE* out, const char* termType) {
     tty.havePresented = false;
     tty.cursorVisibility = -1;
     tty.pendingBytes.clear();
+    tty.decoder = KeyDecoder{};
     tty.keys.clear();
     tty.previousBackend = consoleBackend();
     setConsoleBackend(&tty.backend);
     return true;
 }
 
-bool startTerminal() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-    return startTerminalOn(stdin, stdout, nullptr);
+TerminalStart startTerminal() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return TerminalStart::NoTerminal;
+    return startTerminalOn(stdin, stdout, nullptr) ? TerminalStart::Started : TerminalStart::UnknownType;
+}
+
+std::string unknownTerminalTypeMessage() {
+    const char* type = std::getenv("TERM");
+    if (!type || !*type) return "Morvanticelle does not know the terminal type: TERM is not set.\n";
+    // The name as plain text, whatever bytes it holds.
+    std::string name;
+    for (const char* p = type; *p && name.size() < 40; ++p) name += *p >= 0x20 && *p < 0x7F ? *p : '?';
+    return "Morvanticelle does not know the terminal type \"" + name + "\" (TERM).\n";
 }
 
 void stopTerminal(bool keepScreen) {
     if (!tty.running) return;
     if (consoleBackend() == &tty.backend) setConsoleBackend(tty.previousBackend);
-    restoreTerminalNow();
+    tty.running = false;
+    endwin();
+    signalRestore.armed = 0;
     restoreSignalHandlers();
     delscreen(tty.screen);
     tty.screen = nullptr;

@@ -90,8 +90,18 @@ const KeyCase KeyCases[] = {
     // Plain keys.
     {"Esc_alone", "\x1b", {key::Esc}},
     {"Esc_twice", "\x1b\x1b", {key::Esc, key::Esc}},
+    // A control byte continues no sequence: Esc, then that key.
+    {"Esc_then_enter", "\x1b\r", {key::Esc, key::Enter}},
+    {"Esc_then_tab", "\x1b\t", {key::Esc, key::Tab}},
+    {"Esc_then_backspace_del", "\x1b\x7f", {key::Esc, key::Backspace}},
+    {"Esc_then_backspace_bs", "\x1b\x08", {key::Esc, key::Backspace}},
+    {"Esc_then_ctrl_s", "\x1b\x13", {key::Esc, 19}},
+    {"Esc_then_ctrl_space", std::string("\x1b\0", 2), {key::Esc}},
     {"Enter_cr", "\r", {key::Enter}},
-    {"Enter_lf", "\n", {key::Enter}},
+    // Ctrl with a letter gives 1 to 26; in raw mode Enter sends CR, Ctrl-J LF.
+    {"CtrlJ_lf", "\n", {10}},
+    {"CtrlM_is_enter", "\x0d", {13}},
+    {"CtrlJ_after_enter", "\r\n", {13, 10}},
     {"Backspace_del", "\x7f", {key::Backspace}},
     {"Backspace_bs", "\x08", {key::Backspace}},
     {"Tab", "\t", {key::Tab}},
@@ -119,6 +129,15 @@ const KeyCase KeyCases[] = {
     {"unknown_ss3", "\x1bOz", {}},
     {"csi_broken_by_control", "\x1b[1\r", {key::Enter}},
     {"unfinished_csi_at_end", "\x1b[1;5", {}},
+    {"csi_intermediate_then_parameter", "\x1b[1 2~x", {'x'}},
+    // Overlong sequences (more than 32 bytes) are dropped whole, final byte
+    // included; 32 bytes are still a key.
+    {"overlong_ss3", "\x1bO" + std::string(40, '1') + "Qx", {'x'}},
+    {"overlong_csi", "\x1b[" + std::string(40, '1') + "~x", {'x'}},
+    {"overlong_csi_letter", "\x1b[1;" + std::string(38, '5') + "Ay", {'y'}},
+    {"longest_csi", "\x1b[1;" + std::string(26, '0') + "5A", ext(key::Up)},
+    {"longest_ss3", "\x1bO" + std::string(29, '5') + "P", ext(key::F1)},
+    {"overlong_broken_by_enter", "\x1b[" + std::string(40, '1') + "\r", {key::Enter}},
     {"cut_utf8_at_end", "\xe2\x95", {}},
     // Several keys in one read.
     {"mixed", "a\x1b[Ab\x1bOP\r", Codes{'a', 0, key::Up, 'b', 0, key::F1, 13}},
@@ -155,6 +174,9 @@ const PendingCase PendingCases[] = {
     {"utf8_lead", "\xe2\x95", {}, 0},
     {"after_keys", "ab\x1b", {'a', 'b'}, 2},
     {"after_arrow", "\x1b[A\x1b[", ext(key::Up), 3},
+    {"esc_enter_at_once", "\x1b\r", {key::Esc, key::Enter}, 2},
+    {"esc_tab_then_esc", "\x1b\t\x1b", {key::Esc, key::Tab}, 2},
+    {"csi_of_31_bytes", "\x1b[" + std::string(29, '1'), {}, 0},
     {"complete_alt_key", "\x1bm", ext(key::AltM), 2},
 };
 
@@ -178,6 +200,54 @@ TEST(DecodeKeys, SequenceSplitAcrossReads) {
             EXPECT_EQ(consumed, buffer.size());
         }
     }
+}
+
+// An overlong sequence split over reads: the part that came is dropped at
+// once and the rest, final byte included, when it comes; bytes after it are
+// keys again. Whatever the cut, nothing of the sequence reads as a key.
+TEST(DecodeKeys, OverlongSequenceSplitAcrossReadsIsDroppedWhole) {
+    const std::string sequences[] = {"\x1b[" + std::string(45, '1') + "~",
+                                     "\x1bO" + std::string(41, '1') + "Q",
+                                     "\x1b[1;" + std::string(30, '2') + " 3$"};
+    for (const std::string& sequence : sequences) {
+        const std::string whole = "a" + sequence + "q";
+        for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+            KeyDecoder decoder;
+            std::string buffer = whole.substr(0, cut);
+            std::size_t consumed = 0;
+            Codes codes = decodeKeys(buffer, false, consumed, decoder);
+            buffer.erase(0, consumed);
+            buffer += whole.substr(cut);
+            Codes rest = decodeKeys(buffer, false, consumed, decoder);
+            codes.insert(codes.end(), rest.begin(), rest.end());
+            EXPECT_EQ(codes, (Codes{'a', 'q'})) << "cut at " << cut << " of " << testing::PrintToString(whole);
+            EXPECT_EQ(consumed, buffer.size());
+            EXPECT_EQ(decoder.dropping, DroppedSequence::None);
+        }
+    }
+}
+
+// The rest of an overlong sequence that is broken off, or that never comes
+// within the wait, takes no key with it.
+TEST(DecodeKeys, DroppingEndsAtABreakOrAfterTheWait) {
+    const std::string head = "\x1b[" + std::string(40, '1');
+    std::size_t consumed = 0;
+
+    KeyDecoder broken;
+    EXPECT_TRUE(decodeKeys(head, false, consumed, broken).empty());
+    EXPECT_EQ(consumed, head.size());
+    EXPECT_EQ(decodeKeys("22\rq", false, consumed, broken), (Codes{key::Enter, 'q'}));
+
+    KeyDecoder waited;
+    EXPECT_TRUE(decodeKeys(head, false, consumed, waited).empty());
+    EXPECT_NE(waited.dropping, DroppedSequence::None);
+    EXPECT_TRUE(decodeKeys("", true, consumed, waited).empty());
+    EXPECT_EQ(waited.dropping, DroppedSequence::None);
+    EXPECT_EQ(decodeKeys("q", false, consumed, waited), Codes{'q'});
+
+    KeyDecoder ss3;   // ESC O takes parameters only: a space breaks it off
+    EXPECT_TRUE(decodeKeys("\x1bO" + std::string(40, '5'), false, consumed, ss3).empty());
+    EXPECT_EQ(decodeKeys("55 q", false, consumed, ss3), (Codes{' ', 'q'}));
 }
 
 // Esc alone is Esc only once the wait found no more bytes; with a letter

@@ -21,6 +21,7 @@ const std::string programPath = MORVANTI_BINARY_DIR "/morvanti";
 const std::string banner = "\nMorvanticelle 0.30\n";
 const std::string exiting = "Exiting with error-level 1...\n";
 const std::string needsTerminal = "Morvanticelle needs a terminal of at least 80 x 25 for interactive use.\n";
+const std::string helpNeedsTerminal = "Morvanticelle needs a terminal of at least 80 x 25 to show its help.\n";
 
 struct RunResult {
     std::string output;   // standard output
@@ -114,13 +115,17 @@ TEST_F(LifecycleTest, MissingConfigDat) {
     EXPECT_EQ(r.exitCode, 1);
 }
 
+// Each mode that draws screens says what it needs the terminal for.
 TEST_F(LifecycleTest, ScreensNeedATerminal) {
     writeWorkingConfiguration();
-    const std::vector<std::string> commandLines[] = {{}, {"help"}, {"HELP"}};
-    for (const auto& arguments : commandLines) {
-        SCOPED_TRACE(arguments.empty() ? "interactive" : arguments[0]);
-        RunResult r = run(arguments);
-        EXPECT_EQ(r.output, banner + needsTerminal);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {{{}, needsTerminal}, {{"help"}, helpNeedsTerminal}, {{"HELP"}, helpNeedsTerminal}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "interactive" : c.arguments[0]);
+        RunResult r = run(c.arguments);
+        EXPECT_EQ(r.output, banner + c.message);
         EXPECT_EQ(r.exitCode, 1);
     }
 }
@@ -133,6 +138,7 @@ TEST_F(LifecycleTest, OtherCommandLinesGoToBatchMode) {
         RunResult r = run(arguments);
         EXPECT_EQ(r.output.rfind(banner, 0), 0u) << r.output;
         EXPECT_EQ(r.output.find(needsTerminal), std::string::npos);
+        EXPECT_EQ(r.output.find(helpNeedsTerminal), std::string::npos);
         EXPECT_EQ(r.exitCode, 0);
     }
 }

@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <clocale>
+#include <csignal>
+
 #include <unistd.h>
 
 #include "console/console.h"
@@ -34,7 +37,7 @@ void note(const std::string& path, const std::string& line) {
 TEST(TerminalProgram, DISABLED_DrawAndReadKeys) {
     const char* result = std::getenv(ResultVariable);
     ASSERT_NE(result, nullptr);
-    if (!startTerminal()) {
+    if (startTerminal() != TerminalStart::Started) {
         note(result, "no terminal");
         return;
     }
@@ -183,6 +186,36 @@ TEST_F(TerminalInTmux, ShowsGlyphsReadsKeysAndKeepsTheExitScreen) {
 
     // The exit screen stays on the normal screen once the program has ended.
     EXPECT_TRUE(waitForPane("Bye √")) << pane();
+}
+
+// ---------------------------------------------------------------- start-up
+
+// An unknown terminal type leaves everything as it was before the attempt:
+// the locale, the signal handlers, the console's backend and the output.
+TEST(TerminalStartOn, UnknownTypeChangesNothing) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+    ConsoleBackend* backend = consoleBackend();
+    FILE* in = std::fopen("/dev/null", "r");
+    FILE* out = std::tmpfile();
+    ASSERT_TRUE(in && out);
+
+    EXPECT_FALSE(startTerminalOn(in, out, "morvanti-no-such-terminal"));
+    EXPECT_FALSE(terminalRunning());
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    EXPECT_EQ(consoleBackend(), backend);
+    EXPECT_EQ(std::ftell(out), 0);
+
+    // A known type starts afterwards as usual.
+    EXPECT_TRUE(startTerminalOn(in, out, "vt100"));
+    EXPECT_TRUE(terminalRunning());
+    stopTerminal(false);
+    std::fclose(in);
+    std::fclose(out);
 }
 
 }  // namespace
