@@ -7,10 +7,10 @@
 //
 // DIR is created when it does not exist. A DIR that holds anything (it may be
 // a real BBS) is refused, unless --force asks to lay the demo out over what
-// is there. DIR receives MORVANTI.CFG (with a
-// "Drive C:" line naming DIR, so that the DOS paths of the BBS files such as
-// C:\LORA\CONFIG.DAT lie inside it), MORVANTI.HLP, the BBS's CONFIG.DAT and
-// SYSFILE.DAT, and the file areas with their FILES.BBS lists and files.
+// is there. DIR receives MORVANTI.CFG (with a "Drive C:" line naming DIR, so
+// that the DOS paths of the BBS files such as C:\LORA\CONFIG.DAT lie inside
+// it), MORVANTI.HLP, the BBS's CONFIG.DAT and SYSFILE.DAT, and the file areas
+// with their FILES.BBS lists and files.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
