@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "config/bbsconfig.h"
 #include "console/cp437.h"
@@ -260,16 +261,18 @@ bool isDriveLine(const char* line) {
     return splitLine(line, keywordLength, value) && equalsIgnoringCase(line, keywordLength, "Drive");
 }
 
-// "Drive X: /host/dir": maps drive X to the host directory. A line of another
-// form changes nothing.
+// "Drive X: /host/dir": maps drive X to the host directory. Blanks at the end
+// of the line are not part of the directory. A line of another form changes
+// nothing.
 void applyDriveLine(const char* line) {
     std::size_t keywordLength;
     const char* value;
     if (!splitLine(line, keywordLength, value)) return;
     if (!std::isalpha(static_cast<unsigned char>(value[0])) || value[1] != ':') return;
-    const char* directory = value + 2;
-    while (*directory == ' ') ++directory;
-    if (*directory == 0) return;
+    std::string_view directory = value + 2;
+    while (!directory.empty() && directory.front() == ' ') directory.remove_prefix(1);
+    while (!directory.empty() && (directory.back() == ' ' || directory.back() == '\t')) directory.remove_suffix(1);
+    if (directory.empty()) return;
     mapDrive(value[0], directory);
 }
 

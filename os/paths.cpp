@@ -87,11 +87,15 @@ std::string hostPath(std::string_view dosPath) {
     } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
         base = "/";
     }
+    // Below a drive or the root, ".." never climbs above the base, so a path
+    // cannot name anything outside its drive. A relative path starts in the
+    // current directory, and its leading ".." climb out of it.
+    const bool relative = base.empty();
 
-    // Components below the base; ".." never climbs above it, so a path cannot
-    // name anything outside its drive.
+    // components[0, found) exist on disk under the spelling found there; the
+    // rest keep the spelling of the path.
     std::vector<std::string> components;
-    bool resolving = true;
+    std::size_t found = 0;
     std::size_t i = start;
     while (i <= dosPath.size()) {
         std::size_t end = i;
@@ -100,18 +104,26 @@ std::string hostPath(std::string_view dosPath) {
         i = end + 1;
         if (component.empty() || component == ".") continue;
         if (component == "..") {
-            if (!components.empty()) components.pop_back();
+            if (!components.empty() && components.back() != "..") {
+                components.pop_back();
+                found = std::min(found, components.size());
+            } else if (relative) {
+                components.emplace_back("..");
+                if (found + 1 == components.size()) ++found;
+            }
             continue;
         }
-        std::string directory = base;
-        for (const auto& c : components) directory = directory.empty() ? c : joined(directory, c);
-        std::string found;
-        if (resolving && findEntryIgnoringCase(directory.empty() ? "." : directory, component, found)) {
-            components.push_back(found);
-        } else {
-            resolving = false;   // a missing component: the rest keeps its spelling
-            components.emplace_back(component);
+        std::string entry;
+        if (found == components.size()) {
+            std::string directory = base;
+            for (const auto& c : components) directory = directory.empty() ? c : joined(directory, c);
+            if (findEntryIgnoringCase(directory.empty() ? "." : directory, component, entry)) {
+                components.push_back(entry);
+                ++found;
+                continue;
+            }
         }
+        components.emplace_back(component);   // missing: it keeps its spelling
     }
 
     std::string path = base;

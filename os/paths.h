@@ -10,7 +10,9 @@ void clearDriveMap();
 
 // The host path for a DOS path. Every existing component is matched without
 // regard to case; a component that does not exist keeps its spelling, and so
-// does everything after it.
+// does everything after it until a ".." takes it back. ".." never climbs above
+// a drive's directory or the root; in a path without a drive, a leading ".."
+// climbs from the current directory.
 std::string hostPath(std::string_view dosPath);
 
 // The directory part of a DOS path, up to and including its last separator

@@ -257,6 +257,16 @@ TEST_F(ConfigTest, DriveLinePiecesAreNotLines) {
     EXPECT_STREQ(settings.noDescText, "<No description available>");
 }
 
+TEST_F(ConfigTest, TrailingBlanksOfADriveLineAreNotPartOfTheDirectory) {
+    // C:\LORA\CONFIG.DAT is found only when drive C: names tempDir itself.
+    for (const char* blanks : {"   ", "\t", " \t \r"}) {
+        SCOPED_TRACE(testing::PrintToString(blanks));
+        EXPECT_EQ(readWith("Drive C: " + tempDir + "/" + blanks + "\nNoDesc kept as it stands  \n"), 0) << output;
+        EXPECT_EQ(sysopName(), "Sysop");
+        EXPECT_STREQ(settings.noDescText, "kept as it stands  ");
+    }
+}
+
 TEST_F(ConfigTest, ReadingAgainStartsFromTheDefaults) {
     ASSERT_EQ(readWith(driveLine() + "NoDesc one\nARJ arj\n"), 0);
     ASSERT_EQ(readWith(driveLine() + "ARJ arj\n"), 0);

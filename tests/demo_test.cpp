@@ -120,6 +120,41 @@ TEST_F(DemoTool, RefusesBadArgumentsWithAMessageAndExitCodeOne) {
     }
 }
 
+// A directory that holds anything (a real BBS, say) is left as it is unless
+// --force is given; an empty one is used as it stands.
+TEST_F(DemoTool, RefusesADirectoryThatIsNotEmptyUnlessForced) {
+    const std::string cfg = "Drive C: /srv/lora\r\nLoraConfig C:\\LORA\\CONFIG.DAT\r\n";
+    struct Case {
+        std::string arguments;   // in front of the directory
+        bool hidden;             // the only entry is a hidden file
+    };
+    const Case cases[] = {{"", false}, {"", true}, {"--areas 2 --files 3", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string dir = base + "/bbs" + std::to_string(++n);
+        std::string file = dir + (c.hidden ? "/.profile" : "/MORVANTI.CFG");
+        ASSERT_TRUE(writeHostFile(file, cfg));
+        ToolRun run = runTool(c.arguments + " " + shellQuote(dir));
+        EXPECT_EQ(run.exitCode, 1) << c.arguments << run.output;
+        EXPECT_NE(run.output.find("is not empty"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("--force"), std::string::npos) << run.output;
+        EXPECT_EQ(readHostFile(file), cfg);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << c.arguments;
+    }
+
+    std::string forced = base + "/bbs1";
+    ToolRun run = runTool("--force " + shellQuote(forced));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(readHostFile(forced + "/MORVANTI.CFG"), cfg);
+    EXPECT_TRUE(fs::exists(forced + "/LORA/SYSFILE.DAT"));
+
+    std::string empty = base + "/empty";
+    fs::create_directories(empty);
+    run = runTool(shellQuote(empty));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(empty + "/LORA/SYSFILE.DAT"));
+}
+
 TEST_F(DemoTool, ConfigurationNamesTheBbsAndTheArchivers) {
     layOutAndEnter("");
     EXPECT_STREQ(settings.bbsConfigPath, "C:\\LORA\\CONFIG.DAT");

@@ -137,6 +137,12 @@ std::vector<BadSource> badSources() {
          "73 characters"},
         {"SeventeenPages", seventeenPages, 17, "more than 16 pages"},
         {"Page91EndsWithEop", "@page 91\nbye\n<EOP>\n\n", 3, "page 91 ends with <EOP>"},
+        // A page from 90 on has one screen: an <EOP> anywhere in it is refused at its line.
+        {"EopInsidePage91", "@page 91\nfirst\n<EOP>\nsecond\n", 3, "page 91 has one screen"},
+        {"EopOpensPage95", "@page 95\n<EOP>\n\nlater\n", 2, "page 95 has one screen"},
+        {"TwoEopsInPage90", "@page 5\na\n<EOP>\n@page 90\nx\n<EOP>\ny\n<EOP>\n", 6, "page 90 has one screen"},
+        {"EopRunsPage91PastOneScreen", "@page 91\n" + repeatLines("text", 17) + "<EOP>\n" + repeatLines("more", 17), 19,
+         "page 91 has one screen"},
         {"PageBelow90WithoutEop", "@page 5\nhello\nworld\n\n@page 91\nbye\n", 3, "must end with <EOP>"},
         {"TextBeforeTheFirstPage", "hello\n@page 5\n<EOP>\n", 1, "before the first"},
         {"PageTwice", "@page 5\n<EOP>\n@page 5\n<EOP>\n", 3, "twice"},
@@ -374,6 +380,13 @@ TEST_F(HelpTool, RefusesABadSourceNamingTheLine) {
     std::string messages;
     EXPECT_NE(run("@page 91\nbye\n<EOP>\n", messages), 0);
     EXPECT_NE(messages.find("help.txt: line 3: page 91 ends with <EOP>"), std::string::npos) << messages;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/OUT.HLP"));
+}
+
+TEST_F(HelpTool, RefusesAnEopInsideAPageFrom90NamingItsLine) {
+    std::string messages;
+    EXPECT_NE(run("@page 5\nhello\n<EOP>\n@page 91\nfirst\n<EOP>\nsecond\n", messages), 0);
+    EXPECT_NE(messages.find("help.txt: line 6: page 91 has one screen"), std::string::npos) << messages;
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/OUT.HLP"));
 }
 

@@ -62,10 +62,52 @@ TEST_F(OsTest, PathsTranslateThroughTheDriveMapIgnoringCase) {
         {"D:\\LORA\\FILES\\NEW.TXT", root + "/Lora/files/NEW.TXT"},
         // ".." never climbs above the drive's directory.
         {"D:\\..\\..\\LORA\\FILES\\GAME.ZIP", root + "/Lora/files/Game.zip"},
+        // ".." takes back a missing component, and what follows is matched
+        // without regard to case again.
+        {"D:\\NEW\\..\\LORA\\FILES\\GAME.ZIP", root + "/Lora/files/Game.zip"},
+        {"D:\\LORA\\NEW\\OLD\\..\\..\\FILES\\", root + "/Lora/files/"},
+        {"D:\\LORA\\NEW\\..\\NEWER\\GAME.ZIP", root + "/Lora/NEWER/GAME.ZIP"},
+        {"D:\\NEW\\..\\..\\lora\\files\\game.zip", root + "/Lora/files/Game.zip"},
         // An unmapped drive stands for the host's root.
         {"Q:\\TMP", "/tmp"},
     };
     for (const auto& c : cases) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
+}
+
+// A path without a drive starts in the current directory, and a leading ".."
+// climbs out of it; only the host's root cannot be climbed above.
+TEST_F(OsTest, DotDotClimbsFromTheCurrentDirectory) {
+    makeDir("Lora");
+    put("Lora/CONFIG.DAT", "above");
+    makeDir("work");
+    makeDir("work/LORA");
+    put("work/LORA/CONFIG.DAT", "here");   // must not be taken for ..\LORA\CONFIG.DAT
+    makeDir("work/Sub");
+    ASSERT_EQ(::chdir((root + "/work").c_str()), 0);
+    struct Case {
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"..\\LORA\\CONFIG.DAT", "../Lora/CONFIG.DAT"},
+        {"../lora/config.dat", "../Lora/CONFIG.DAT"},
+        {"SUB\\..\\..\\LORA\\CONFIG.DAT", "../Lora/CONFIG.DAT"},
+        {"NEW\\..\\..\\LORA\\CONFIG.DAT", "../Lora/CONFIG.DAT"},
+        {"LORA\\CONFIG.DAT", "LORA/CONFIG.DAT"},
+        {"..", ".."},
+        {"..\\", "../"},
+        {"SUB\\..", "."},
+        {"..\\WORK\\..\\..\\", "../../"},
+        {"\\..\\TMP", "/tmp"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
+    std::string bytes;
+    {
+        TextReader reader("..\\LORA\\CONFIG.DAT");
+        ASSERT_TRUE(reader.isOpen());
+        EXPECT_TRUE(reader.readLine(bytes));
+    }
+    EXPECT_EQ(bytes, "above");
+    ASSERT_EQ(::chdir("/"), 0);
 }
 
 TEST_F(OsTest, ExactSpellingWinsOverOtherCase) {

@@ -2,13 +2,15 @@
 // the program can be tried on it, or (with --areas N --files M) a large
 // synthetic BBS for the benchmarks.
 //
-//   morvanti-demo DIR
-//   morvanti-demo --areas N --files M DIR
+//   morvanti-demo [--force] DIR
+//   morvanti-demo [--force] --areas N --files M DIR
 //
-// DIR is created when it does not exist. It receives MORVANTI.CFG (with a
-// "Drive C:" line naming DIR, so that the DOS paths of the BBS files such as
-// C:\LORA\CONFIG.DAT lie inside it), MORVANTI.HLP, the BBS's CONFIG.DAT and
-// SYSFILE.DAT, and the file areas with their FILES.BBS lists and files.
+// DIR is created when it does not exist. A DIR that holds anything (it may be
+// a real BBS) is refused, unless --force asks to lay the demo out over what
+// is there. DIR receives MORVANTI.CFG (with a "Drive C:" line naming DIR, so
+// that the DOS paths of the BBS files such as C:\LORA\CONFIG.DAT lie inside
+// it), MORVANTI.HLP, the BBS's CONFIG.DAT and SYSFILE.DAT, and the file areas
+// with their FILES.BBS lists and files.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -598,10 +600,11 @@ void makeSyntheticDemo(int areaCount, int fileCount) {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: morvanti-demo DIR\n"
-                 "       morvanti-demo --areas N --files M DIR\n"
+                 "usage: morvanti-demo [--force] DIR\n"
+                 "       morvanti-demo [--force] --areas N --files M DIR\n"
                  "Lays out a demo LoraBBS in DIR (created when missing); with --areas and\n"
-                 "--files a large synthetic one of N areas with M files each.\n");
+                 "--files a large synthetic one of N areas with M files each. A DIR that is\n"
+                 "not empty is refused; --force lays the demo out over what it holds.\n");
 }
 
 bool readCount(const char* text, int& value, int limit) {
@@ -613,10 +616,16 @@ bool readCount(const char* text, int& value, int limit) {
     return true;
 }
 
-void prepareDirectory(const std::string& dir) {
+void prepareDirectory(const std::string& dir, bool force) {
     std::error_code error;
     fs::path path(dir);
     if (fs::exists(path, error) && !fs::is_directory(path, error)) fail(dir + " exists and is not a directory");
+    if (fs::is_directory(path, error) && !force) {
+        fs::directory_iterator entries(path, error);
+        if (error) fail("cannot read " + dir + ": " + error.message());
+        if (entries != fs::directory_iterator())
+            fail(dir + " exists and is not empty (--force lays the demo out over what it holds)");
+    }
     fs::create_directories(path, error);
     if (error) fail("cannot create " + dir + ": " + error.message());
     demoRoot = fs::canonical(path, error).string();
@@ -641,6 +650,7 @@ void makeScratchDirectory() {
 
 int main(int argc, char** argv) {
     int areaCount = 0, fileCount = 0;
+    bool force = false;
     const char* dir = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -651,6 +661,8 @@ int main(int argc, char** argv) {
                              arg == "--areas" ? 30000 : 2048);
                 return 1;
             }
+        } else if (arg == "--force") {
+            force = true;
         } else if (arg == "-h" || arg == "--help") {
             usage();
             return 0;
@@ -677,7 +689,7 @@ int main(int argc, char** argv) {
     }
 
     now = std::time(nullptr);
-    prepareDirectory(dir);
+    prepareDirectory(dir, force);
     if (areaCount > 0) {
         makeSyntheticDemo(areaCount, fileCount);
         std::printf("Synthetic BBS of %d areas with %d files each laid out in %s\n", areaCount, fileCount,

@@ -138,7 +138,8 @@ void showHelpPage(int page) {
 //   @@...        a text line that begins with "@" (the first "@" is dropped)
 // Empty lines at the end of a page are dropped; the compiler ends the file
 // with "<EOH>". A page below 90 ends with "<EOP>" (its last screen waits for a
-// key); a page from 90 upward must not (it would be blanked at once).
+// key); a page from 90 upward has one screen and no "<EOP>" at all (it would
+// be blanked at once, and nothing waits between its screens).
 namespace {
 
 struct HelpPage {
@@ -192,6 +193,7 @@ bool compileHelpSource(const std::string& source, std::string& helpFile, std::st
     bool pageEndsWithEop = false;
     int pendingBlanks = 0;        // empty lines not yet known to be inside the page
     int lastPageLine = 0;         // source line of the current page's last line
+    int firstEopLine = 0;         // source line of the current page's first <EOP>
 
     auto finishPage = [&]() -> bool {
         int lineNumber = lastPageLine;
@@ -199,8 +201,8 @@ bool compileHelpSource(const std::string& source, std::string& helpFile, std::st
         int page = pages.back().number;
         bool hasText = recordCount > pages.back().firstRecord;
         if (page >= FirstPageWithoutWait && pageEndsWithEop) {
-            error = lineError(lineNumber, "page " + std::to_string(page) +
-                                              " ends with <EOP>, which would blank it at once");
+            error = lineError(firstEopLine, "page " + std::to_string(page) +
+                                                " ends with <EOP>, which would blank it at once");
             return false;
         }
         if (page < FirstPageWithoutWait && hasText && !pageEndsWithEop) {
@@ -221,6 +223,11 @@ bool compileHelpSource(const std::string& source, std::string& helpFile, std::st
         return true;
     };
     auto addTextLine = [&](int lineNumber, std::string_view text) -> bool {
+        if (pages.back().number >= FirstPageWithoutWait && firstEopLine > 0) {
+            error = lineError(firstEopLine, "page " + std::to_string(pages.back().number) +
+                                                " has one screen, so <EOP> cannot stand inside it");
+            return false;
+        }
         if (++screenLines > HelpScreenLines) {
             error = lineError(lineNumber, "a screen holds more than 17 lines (end it with <EOP>)");
             return false;
@@ -260,6 +267,7 @@ bool compileHelpSource(const std::string& source, std::string& helpFile, std::st
             lastPageLine = lineNumber;
             screenLines = 0;
             pageEndsWithEop = false;
+            firstEopLine = 0;
             pendingBlanks = 0;
             continue;
         }
@@ -284,6 +292,7 @@ bool compileHelpSource(const std::string& source, std::string& helpFile, std::st
             if (!addRecord(lineNumber, EndOfPage)) return false;
             screenLines = 0;
             pageEndsWithEop = true;
+            if (firstEopLine == 0) firstEopLine = lineNumber;
             continue;
         }
         if (line == EndOfHelp) {
