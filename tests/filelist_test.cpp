@@ -504,7 +504,37 @@ TEST_F(FileListTest, ALineOf1500CharactersSurvivesASaveUnchanged) {
     EXPECT_EQ(readList(1), list);
 }
 
-TEST_F(FileListTest, RealListsReadAndWriteBackWithoutLoss) {
+// The lines of a text, CR LF or LF ended.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A line with its runs of spaces as one space and no spaces at its ends: what
+// a save may change of a line is only how many spaces stand between its words.
+std::string wordsOf(const std::string& line) {
+    std::string words;
+    for (char c : line) {
+        if (c == ' ' && (words.empty() || words.back() == ' ')) continue;
+        words += c;
+    }
+    if (!words.empty() && words.back() == ' ') words.pop_back();
+    return words;
+}
+
+// Every real list loads whole, and a save changes nothing but the documented
+// normalisations (spaces before column 14, blank lines, a name alone given
+// the placeholder text, CR LF line ends); what it saved reads back the same.
+TEST_F(FileListTest, RealListsLoadWholeAndSaveWithOnlyTheNormalisations) {
     const std::filesystem::path realLists = std::filesystem::path(MORVANTI_REALDATA_DIR) / "files_bbs";
     ASSERT_TRUE(std::filesystem::is_directory(realLists));
     // The list lies apart from the download directory, so that saving it
@@ -515,22 +545,30 @@ TEST_F(FileListTest, RealListsReadAndWriteBackWithoutLoss) {
         SCOPED_TRACE(file.path().filename().string());
         const std::string original = readHostFile(file.path().string());
         int count = load(original);
-        if (fileTable.damage != ListDamage::None) {
-            EXPECT_EQ(save(count - 1), -1);
-            EXPECT_EQ(readList(1), original);
-            continue;
+        EXPECT_EQ(fileTable.damage, ListDamage::None);
+        if (file.path().filename() == "BFDS_FILES.BBS") {
+            EXPECT_EQ(count, 6249);
         }
         const std::vector<Entry> firstRead = tableEntries(count);
         ASSERT_EQ(save(count - 1), 0);
         const std::string normalised = readList(1);
         EXPECT_EQ(readHostFile(host("C:\\LISTS\\FA5.BAK")), original);
+
+        const std::vector<std::string> before = linesOf(original), after = linesOf(normalised);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            const bool nameAlone = !before[k].empty() && before[k].find(' ') == std::string::npos;
+            const std::string expected = nameAlone ? before[k] + " " + NoDesc : wordsOf(before[k]);
+            EXPECT_EQ(wordsOf(after[k]), expected) << "line " << k + 1;
+        }
+
         count = readFileList(1, 0);
         EXPECT_TRUE(sameEntries(tableEntries(count), firstRead));
         ASSERT_EQ(save(count - 1), 0);
         EXPECT_EQ(readList(1), normalised);
         ++saved;
     }
-    EXPECT_GT(saved, 0);
+    EXPECT_EQ(saved, 7);
 }
 
 }  // namespace
