@@ -17,8 +17,8 @@
     ((condition) ? (void)0 : fuzzFailure(__FILE__, __LINE__, std::string("failed: " #condition ": ") + (message)))
 
 // A temporary directory made once for the process (in /dev/shm when there
-// is one) and removed at its end.
-// It is the current directory from the first call on.
+// is one) and removed at its end; those that crashed runs left behind are
+// removed by the next run. It is the current directory from the first call on.
 const std::string& scratchDirectory();
 
 // Once per process: drive C: is the scratch directory, the settings are the
