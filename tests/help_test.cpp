@@ -55,6 +55,11 @@ std::string helpRecord(int page, const std::string& text) {
 
 std::string lineText(int n) { return "Line " + std::to_string(n) + " of the page"; }
 
+std::string padded(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
 class HelpTest : public ConsoleTest {
 protected:
     void SetUp() override {
@@ -65,15 +70,24 @@ protected:
         dir_ = templateName;
         saved_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
+        // The installed help lies in a directory of the test's own, empty
+        // unless a test puts a file there.
+        installed_ = dir_ + "/installed";
+        std::filesystem::create_directory(installed_);
+        setInstalledHelpDirectory(installed_);
         // The frame's inner window, as the interactive callers leave it.
         setWindow(2, 3, 79, 23);
     }
     void TearDown() override {
+        setInstalledHelpDirectory("");
         std::filesystem::current_path(saved_);
         std::filesystem::remove_all(dir_);
         ConsoleTest::TearDown();
     }
     void writeHelp(const std::string& bytes) { ASSERT_TRUE(writeHostFile(dir_ + "/MORVANTI.HLP", bytes)); }
+    void writeInstalledHelp(const std::string& bytes) {
+        ASSERT_TRUE(writeHostFile(installed_ + "/MORVANTI.HLP", bytes));
+    }
 
     // The text of help line n (1-based) as it stands on the screen (inner window):
     // window column 4, row n + 2 -> screen column 5, row n + 4.
@@ -94,6 +108,7 @@ protected:
 
     SnapshotBackend snap;
     std::string dir_;
+    std::string installed_;
     std::filesystem::path saved_;
 };
 
@@ -209,6 +224,50 @@ TEST_F(HelpTest, PageNotInTheFileShowsNothingAndDoesNotWait) {
     expectEmptyBox(screenNow());
 }
 
+// A help file of one page 95 holding one line.
+std::string oneLineHelp(const std::string& line) {
+    return helpIndex({{95, 0}}) + helpRecord(95, line) + helpRecord(-1, "<EOH>");
+}
+
+// A sysop who installed the program gets help in any BBS directory; a
+// MORVANTI.HLP in the current directory still wins.
+TEST_F(HelpTest, InstalledHelpServesWhenTheCurrentDirectoryHasNone) {
+    struct Case {
+        const char* name;
+        bool inCurrentDirectory;
+        bool installed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"installed only", false, true, "installed page"},
+        {"both", true, true, "local page"},
+        {"current directory only", true, false, "local page"},
+        {"neither", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_ + "/MORVANTI.HLP");
+        std::filesystem::remove(installed_ + "/MORVANTI.HLP");
+        if (c.inCurrentDirectory) writeHelp(oneLineHelp("local page"));
+        if (c.installed) writeInstalledHelp(oneLineHelp("installed page"));
+        resetConsole();
+        setWindow(2, 3, 79, 23);
+
+        showHelpPage(95);
+
+        EXPECT_EQ(shownLine(screenNow(), 1, 16), padded(c.shown, 16));
+    }
+}
+
+// Without a directory set by a test, the installed help is looked for in
+// share/morvanti beside the bin/ directory of the running program (here the
+// build directory stands in for bin/).
+TEST_F(HelpTest, InstalledHelpLiesBesideTheProgramsBinDirectory) {
+    setInstalledHelpDirectory("");
+    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
+    EXPECT_EQ(installedHelpDirectory(), (program.parent_path().parent_path() / "share" / "morvanti").string());
+}
+
 struct BadFileCase {
     const char* name;
     std::string bytes;
@@ -293,11 +352,6 @@ protected:
         HelpTest::TearDown();
     }
 };
-
-std::string padded(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
 
 TEST_F(ExitScreenTest, WritesNameAddressAndBbsIntoPage91) {
     std::string file = helpIndex({{91, 0}});

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -88,13 +89,39 @@ std::string recordText(const unsigned char* record) {
     return boxText(std::string_view(text, strnlen(text, HelpLineMax)), HelpLineMax);
 }
 
+// The installed help lies at this path from the program's own directory
+// (set by the build from the install layout).
+#ifndef MORVANTI_HELP_FROM_PROGRAM
+#define MORVANTI_HELP_FROM_PROGRAM "../share/morvanti"
+#endif
+
+std::string chosenHelpDirectory;   // set by tests
+
+// MORVANTI.HLP of the current directory; when there is none, the installed
+// copy, so that help works in any BBS directory.
+FILE* openHelpFile() {
+    if (FILE* file = openFile("MORVANTI.HLP", "rb")) return file;
+    std::string directory = installedHelpDirectory();
+    return directory.empty() ? nullptr : openFile(directory + "/MORVANTI.HLP", "rb");
+}
+
 }  // namespace
+
+std::string installedHelpDirectory() {
+    if (!chosenHelpDirectory.empty()) return chosenHelpDirectory;
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || program.empty()) return "";
+    return (program.parent_path() / MORVANTI_HELP_FROM_PROGRAM).lexically_normal().string();
+}
+
+void setInstalledHelpDirectory(const std::string& directory) { chosenHelpDirectory = directory; }
 
 void showHelpPage(int page) {
     usePopupColors();
     drawHelpBox();
 
-    FILE* file = openFile("MORVANTI.HLP", "rb");
+    FILE* file = openHelpFile();
     if (!file) return;
     if (std::fseek(file, pageStart(file, page), SEEK_SET) != 0) {
         std::fclose(file);

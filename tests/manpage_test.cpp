@@ -1,0 +1,161 @@
+// The documents that are installed with the program: the manual morvanti(1)
+// renders without a warning of the man tools and names every keyword of the
+// configuration, and the example MORVANTI.CFG names every keyword with its
+// default.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "tests/support/bbsfixture.h"
+#include "tools/bbsbuilder.h"
+
+namespace {
+
+const std::string ManualPath = MORVANTI_SOURCE_DIR "/doc/morvanti.1";
+const std::string ExampleConfigPath = MORVANTI_SOURCE_DIR "/doc/MORVANTI.CFG";
+
+// Runs a shell command; its exit code (-1 when it did not end normally) and
+// everything it wrote on standard output and standard error.
+int run(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    int status = ::pclose(pipe);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool installed(const std::string& tool) {
+    std::string ignored;
+    return run("command -v " + tool, ignored) == 0;
+}
+
+// The keywords of the configuration table, as the reader's source names them.
+std::vector<std::string> configurationKeywords() {
+    std::string source = readHostFile(MORVANTI_SOURCE_DIR "/config/settings.cpp");
+    size_t begin = source.find("keywordTable[] = {");
+    size_t end = source.find("};", begin);
+    std::vector<std::string> keywords;
+    if (begin == std::string::npos || end == std::string::npos) return keywords;
+    std::string table = source.substr(begin, end - begin);
+    static const std::regex row(R"re(\{"([^"]+)",\s*ValueKind::)re");
+    for (std::sregex_iterator it(table.begin(), table.end(), row), last; it != last; ++it)
+        keywords.push_back((*it)[1]);
+    return keywords;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// groff with all warnings, and mandoc's checker: neither may say anything.
+TEST(Manual, RendersWithoutAWarning) {
+    struct Checker {
+        const char* tool;
+        std::string command;
+    };
+    const Checker checkers[] = {
+        {"groff", "groff -man -ww -z " + ManualPath},
+        {"mandoc", "mandoc -Tlint -W all " + ManualPath},
+    };
+    int ran = 0;
+    for (const Checker& checker : checkers) {
+        if (!installed(checker.tool)) continue;   // .ci/run installs both
+        ++ran;
+        std::string output;
+        EXPECT_EQ(run(checker.command, output), 0) << checker.command << "\n" << output;
+        EXPECT_EQ(output, "") << checker.command;
+    }
+    ASSERT_GT(ran, 0) << "neither groff nor mandoc is installed";
+}
+
+// Every keyword of the configuration table, and the Drive lines, stand in
+// the manual as a term of their own (".BI Keyword value" under ".TP").
+TEST(Manual, DescribesEveryConfigurationKeyword) {
+    std::vector<std::string> keywords = configurationKeywords();
+    ASSERT_FALSE(keywords.empty()) << "no keyword table found in config/settings.cpp";
+    keywords.push_back("Drive");
+    const std::vector<std::string> manual = lines(readHostFile(ManualPath));
+    for (const std::string& keyword : keywords) {
+        std::string escaped = std::regex_replace(keyword, std::regex("-"), "\\-");
+        bool described = false;
+        for (size_t i = 1; i < manual.size() && !described; ++i)
+            described = manual[i - 1] == ".TP" &&
+                        (manual[i] == ".BI " + escaped || manual[i].starts_with(".BI " + escaped + " "));
+        EXPECT_TRUE(described) << keyword << " has no entry in the manual";
+    }
+}
+
+TEST(Manual, CarriesTheProgramsVersion) {
+    std::string manual = readHostFile(ManualPath);
+    std::smatch heading;
+    ASSERT_TRUE(std::regex_search(manual, heading, std::regex(R"re(\n\.TH MORVANTI 1 \S+ "([^"]*)")re")));
+    EXPECT_EQ(heading[1].str(), std::string("Morvanticelle ") + ProgramVersion);
+}
+
+// The example configuration: each keyword once as a commented setting line
+// (";Keyword value"). Taken in, that line leaves the settings at their
+// defaults, except for the keywords that have none, whose line is an example.
+class ExampleConfiguration : public BbsFixture {};
+
+TEST_F(ExampleConfiguration, NamesEveryKeywordWithItsDefault) {
+    const std::set<std::string> examplesWithoutDefault = {
+        "unZIP", "ZIP", "ARJ", "RAR", "LZH", "JPG-View", "GIF-View", "ArchiveShell", "AllFilesList", "NewFilesList"};
+    const std::vector<std::string> example = lines(readHostFile(ExampleConfigPath));
+    ASSERT_FALSE(example.empty());
+
+    setDefaultSettings();
+    std::snprintf(settings.bbsConfigPath, sizeof settings.bbsConfigPath, "%s", "C:\\LORA\\CONFIG.DAT");
+    // Copied as bytes, so that the comparison below sees the same padding.
+    ProgramSettings defaults;
+    std::memcpy(&defaults, &settings, sizeof defaults);
+
+    std::vector<std::string> keywords = configurationKeywords();
+    ASSERT_FALSE(keywords.empty());
+    for (const std::string& keyword : keywords) {
+        SCOPED_TRACE(keyword);
+        std::vector<std::string> settingLines;
+        for (const std::string& line : example)
+            if (line.starts_with(";" + keyword + " ")) settingLines.push_back(line.substr(1));
+        ASSERT_EQ(settingLines.size(), 1u) << "a commented \";" << keyword << " value\" line";
+
+        std::memcpy(&settings, &defaults, sizeof settings);
+        testing::internal::CaptureStdout();
+        int failed = applyConfigurationLine(settingLines[0].c_str());
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(failed, 0) << printed;
+        bool unchanged = std::memcmp(&settings, &defaults, sizeof settings) == 0;
+        EXPECT_EQ(unchanged, !examplesWithoutDefault.contains(keyword)) << settingLines[0];
+    }
+}
+
+// Every other line is a comment or empty, so that the example read as it is
+// changes nothing, and the Drive lines are there to be taken in.
+TEST_F(ExampleConfiguration, IsAllCommentsAndShowsTheDriveLines) {
+    bool driveLine = false;
+    for (const std::string& line : lines(readHostFile(ExampleConfigPath))) {
+        EXPECT_TRUE(line.empty() || line[0] == ';') << line;
+        driveLine = driveLine || line.starts_with(";Drive C: ");
+    }
+    EXPECT_TRUE(driveLine);
+}
+
+}  // namespace
