@@ -644,11 +644,24 @@ TEST_F(EditorTest, AfterCtrlYInAScrolledViewTheLinesStayInTheTable) {
     // Typing appends; the cursor follows, just past the end as End puts it.
     EXPECT_EQ(edit(longLine + Sep + shorter, {End, CtrlY, 'x'}), shorter + "x");
     expectWindow("GAME.ZIP", 1435, true, 1, 42, {scrolled(shorter + "x", 61)});
+    // Right in column 78 past the end does not scroll either.
+    const std::string ninety = patternLine(90);
+    edit(shorter + Sep + ninety, keys({times(98, Right), {CtrlY, Right}}));
+    expectWindow("GAME.ZIP", 1446, true, 1, 78, {scrolled(ninety, 21)});
     // A line that fits is shown unscrolled, the cursor at most in column 78.
     edit(longLine + Sep + "short", {End, CtrlY});
     expectWindow("GAME.ZIP", 1531, true, 1, 78, {"short"});
     EXPECT_EQ(edit(longLine + Sep + "short", {End, CtrlY, 'x'}), "shortx");
     expectWindow("GAME.ZIP", 1530, true, 1, 7, {"shortx"});
+}
+
+TEST_F(EditorTest, BackspaceThatLeavesSeventySevenCharactersGoesJustPastTheEnd) {
+    const std::string line = patternLine(78);
+    EXPECT_EQ(edit(line, keys({times(39, Right), {Bs}})), line.substr(0, 38) + line.substr(39));
+    expectWindow("GAME.ZIP", 1536 - 77, true, 1, 78, {line.substr(0, 38) + line.substr(39)});
+    // With more left, the cursor just goes one column left.
+    EXPECT_EQ(edit(line + "x", keys({times(39, Right), {Bs}})), line.substr(0, 38) + line.substr(39) + "x");
+    EXPECT_EQ(position(), " 1,39 ");
 }
 
 TEST_F(EditorTest, DelThatShortensAScrolledLineToSeventySevenUnscrollsIt) {
