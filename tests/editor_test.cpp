@@ -94,7 +94,8 @@ protected:
     }
 
     void setEntry(int slot, const std::string& name, const std::string& description, int flags = 0) {
-        if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(static_cast<size_t>(slot) + 1);
+        if (fileTable.entries.size() <= static_cast<size_t>(slot))
+            fileTable.entries.resize(static_cast<size_t>(slot) + 1);
         FileRecord& record = slotRecord(slot);
         record.name = name;
         record.description = description;
@@ -147,7 +148,8 @@ protected:
         EXPECT_EQ(windowRow(2), positionRow(row, column));
         for (int r = 1; r <= 19; ++r) {
             SCOPED_TRACE("text row " + std::to_string(r));
-            EXPECT_EQ(textRow(r), r <= static_cast<int>(text.size()) ? padded(text[static_cast<size_t>(r) - 1]) : padded(""));
+            bool shown = r <= static_cast<int>(text.size());
+            EXPECT_EQ(textRow(r), padded(shown ? text[static_cast<size_t>(r) - 1] : ""));
         }
     }
     // The cursor as shown at the last key (Esc): its shape and window place.
@@ -180,7 +182,8 @@ TEST_F(EditorTest, OpensTheEntryInTheListWindowInOneColour) {
     expectWindow("GAME.ZIP", 1536 - 123, true, 1, 1, {"A game", "for two players", cut(patternLine(100))});
     expectCursor(CursorShape::Normal, 1, 1);
     for (int row = 1; row <= 21; ++row)
-        for (int column = 2; column <= 79; ++column) ASSERT_EQ(screenAttr(column, row + 2), editorAttr()) << column << "," << row;
+        for (int column = 2; column <= 79; ++column)
+            ASSERT_EQ(screenAttr(column, row + 2), editorAttr()) << column << "," << row;
     // The frame stays as it was; the editor leaves the cursor hidden.
     EXPECT_EQ(screenRow(2), cp437("╔") + cp437Repeated("═", 78) + cp437("╗"));
     for (int row = 3; row <= 23; ++row) {
