@@ -368,6 +368,14 @@ bool sameRow(const Console& a, const Console& b, int row) {
     return true;
 }
 
+// The cursor's shape where the terminal sets it by DECSCUSR (terminfo Ss):
+// 4 a steady underline (normal), 2 a steady block, 0 the terminal's own. Other
+// terminals tell normal and block apart by curs_set alone (cnorm, cvvis).
+void setCursorStyle(int style) {
+    char* shape = tigetstr("Ss");
+    if (shape && shape != reinterpret_cast<char*>(-1)) putp(tiparm(shape, style));
+}
+
 void placeCursor(const Console& screen) {
     int row = std::clamp(screen.top + screen.y - 2, 0, ScreenRows - 1);
     int column = std::clamp(screen.left + screen.x - 2, 0, ScreenColumns - 1);
@@ -377,6 +385,7 @@ void placeCursor(const Console& screen) {
     leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
     if (visibility != tty.cursorVisibility) {
         curs_set(visibility);
+        if (visibility > 0) setCursorStyle(visibility == 2 ? 2 : 4);
         tty.cursorVisibility = visibility;
     }
 }
@@ -445,6 +454,7 @@ void TerminalBackend::bell() {
 void TerminalBackend::suspend() {
     if (!tty.running) return;
     if (curs_set(1) != ERR) tty.cursorVisibility = 1;
+    setCursorStyle(0);
     leaveok(stdscr, FALSE);
     refresh();
     std::string plain = capability("sgr0");   // plain attributes for the outside program
@@ -582,6 +592,7 @@ std::string unknownTerminalTypeMessage() {
 void stopTerminal(bool keepScreen) {
     if (!tty.running) return;
     if (consoleBackend() == &tty.backend) setConsoleBackend(tty.previousBackend);
+    setCursorStyle(0);
     tty.running = false;
     endwin();
     signalRestore.armed = 0;

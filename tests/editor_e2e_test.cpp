@@ -1,0 +1,229 @@
+// The description editor end to end: the real program in a detached tmux
+// session of 80 x 25 on a fresh demo BBS, driven with typed keys and read back
+// from the pane, from what the program sent to the terminal, and from the disk.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "os/process.h"
+#include "tools/bbsbuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
+const std::string DemoToolPath = MORVANTI_BINARY_DIR "/morvanti-demo";
+constexpr auto PollInterval = std::chrono::milliseconds(50);
+constexpr auto WaitLimit = std::chrono::seconds(20);
+
+int shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shellOutput(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    auto limit = std::chrono::steady_clock::now() + WaitLimit;
+    while (std::chrono::steady_clock::now() < limit) {
+        if (done()) return true;
+        std::this_thread::sleep_for(PollInterval);
+    }
+    return done();
+}
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The program in a tmux pane of 80 x 25 on a fresh demo BBS; what the program
+// writes to the terminal is kept in a file as well.
+class EditorInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (shell("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        base_ = ::testing::TempDir() + "morvanti-editor-e2e-" + std::to_string(::getpid());
+        std::error_code error;
+        fs::remove_all(base_, error);
+        bbs = base_ + "/bbs";
+        ASSERT_EQ(shell(shellQuote(DemoToolPath) + " " + shellQuote(bbs) + " >/dev/null"), 0);
+        socket_ = "morvanti-editor-e2e-" + std::to_string(::getpid());
+        output = base_ + "/terminal.out";
+    }
+    void TearDown() override {
+        if (started_) tmux("kill-server");
+        std::error_code error;
+        if (!base_.empty()) fs::remove_all(base_, error);
+    }
+
+    int tmux(const std::string& arguments) {
+        return shell("tmux -u -L " + socket_ + " " + arguments + " >/dev/null 2>&1");
+    }
+    std::string tmuxOutput(const std::string& arguments) {
+        return shellOutput("tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null");
+    }
+
+    // Starts the program in a new session (after the last one ended); when it
+    // ends, "EXIT=" and its exit code stand under its last screen.
+    void start() {
+        if (started_) tmux("kill-session -t e2e");
+        std::string command = "env TERM=xterm-256color LANG=C.UTF-8 " + shellQuote(ProgramPath) +
+                              "; echo EXIT=$?; exec sleep 120";
+        ASSERT_EQ(tmux("-f /dev/null new-session -d -s e2e -x 80 -y 25 -c " + shellQuote(bbs) + " " +
+                       shellQuote(command)),
+                  0);
+        started_ = true;
+        ASSERT_EQ(tmux("pipe-pane -t e2e -O " + shellQuote("cat >> " + shellQuote(output))), 0);
+    }
+
+    std::string pane() { return tmuxOutput("capture-pane -p -t e2e"); }
+    bool waitForPane(const std::string& text) {
+        return waitUntil([&] { return holds(pane(), text); });
+    }
+    void sendKey(const std::string& key) { ASSERT_EQ(tmux("send-keys -t e2e " + key), 0); }
+    void sendText(const std::string& text) { ASSERT_EQ(tmux("send-keys -t e2e -l " + shellQuote(text)), 0); }
+
+    // "visible column,row" of the pane's cursor, counted from 0.
+    std::string cursor() { return tmuxOutput("display -p -t e2e '#{cursor_flag} #{cursor_x},#{cursor_y}'"); }
+
+    // The pane line that holds `text`.
+    std::string lineWith(const std::string& text) {
+        std::string screen = pane();
+        size_t at = screen.find(text);
+        if (at == std::string::npos) return "";
+        size_t begin = screen.rfind('\n', at);
+        begin = begin == std::string::npos ? 0 : begin + 1;
+        return screen.substr(begin, screen.find('\n', at) - begin);
+    }
+
+    // Everything the program wrote to the terminal after `from` bytes.
+    std::string sentSince(size_t from) {
+        std::string all = readHostFile(output);
+        return all.size() > from ? all.substr(from) : "";
+    }
+    size_t sentSoFar() { return readHostFile(output).size(); }
+
+    // From the selector into the Uploads area, the bar on MORVDEMO.ZIP, Enter.
+    void openEditorOnTheDemoEntry() {
+        ASSERT_TRUE(waitForPane("Sysop only")) << pane();
+        sendKey("Enter");
+        ASSERT_TRUE(waitForPane("MORVDEMO.ZIP")) << pane();
+        // The bar starts on the comment line above MORVDEMO.ZIP.
+        sendKey("Down");
+        sendKey("Enter");
+        ASSERT_TRUE(waitForPane("Editing description for MORVDEMO.ZIP")) << pane();
+    }
+    void leaveEditor() {
+        sendKey("Escape");
+        ASSERT_TRUE(waitUntil([&] { return !holds(pane(), "Editing description"); })) << pane();
+    }
+    // Leaves the browser (no question: nothing is left unsaved) and the program.
+    void leaveBrowserAndProgram() {
+        sendKey("Escape");
+        ASSERT_TRUE(waitUntil([&] {
+            std::string screen = pane();
+            return holds(screen, "Sysop only") && !holds(screen, "MORVDEMO.ZIP");
+        })) << pane();
+        sendKey("Escape");
+        ASSERT_TRUE(waitForPane("Quit Morvanticelle [Y/n]")) << pane();
+        sendKey("Enter");
+        ASSERT_TRUE(waitForPane("EXIT=")) << pane();
+        EXPECT_TRUE(holds(pane(), "EXIT=0")) << pane();
+    }
+
+    std::string bbs;
+    std::string output;
+
+private:
+    std::string base_;
+    std::string socket_;
+    bool started_ = false;
+};
+
+// Enter on an entry, type a word, Enter to split the line, Esc, F2: the saved
+// FILES.BBS holds the new line as a continuation line, and opening the
+// editor again shows the same lines and changes nothing.
+TEST_F(EditorInTmux, AnEditedDescriptionIsSavedAsContinuationLinesAndReadsBackTheSame) {
+    const std::string list = bbs + "/FILES/UPLOADS/FILES.BBS";
+    const std::string backup = bbs + "/FILES/UPLOADS/FILES.BAK";
+    const std::string original = readHostFile(list);
+    const std::string oldLine = "MORVDEMO.ZIP [ 12] Morvanticelle 0.30 - file-area manager\r\n";
+    ASSERT_TRUE(holds(original, oldLine)) << original;
+    std::string expected = original;
+    expected.replace(expected.find(oldLine), oldLine.size(),
+                     "MORVDEMO.ZIP [ 12] Morvanticelle 0.30 - file-area manager for\r\n > sysops\r\n");
+
+    start();
+    openEditorOnTheDemoEntry();
+    EXPECT_TRUE(waitUntil([&] { return holds(lineWith("Editing description"), "INS"); })) << pane();
+    // Insert mode: the normal cursor, visible, in column 1 of the first text row.
+    EXPECT_TRUE(waitUntil([&] { return cursor() == "1 1,4\n"; })) << cursor();
+
+    sendKey("End");
+    sendText(" for sysops");
+    ASSERT_TRUE(waitForPane("file-area manager for sysops")) << pane();
+    for (int k = 0; k < 7; ++k) sendKey("Left");
+    ASSERT_TRUE(waitForPane(" 1,49 ")) << pane();
+    sendKey("Enter");
+    // The screen is complete once the cursor stands on its place (it is placed last).
+    ASSERT_TRUE(waitUntil([&] { return holds(pane(), " 2, 1 ") && cursor() == "1 1,5\n"; })) << pane();
+    EXPECT_TRUE(holds(lineWith("file-area manager"), "file-area manager for ")) << pane();
+    EXPECT_TRUE(holds(pane(), "║ sysops ")) << pane();
+    EXPECT_TRUE(holds(pane(), "║ for LoraBBS: tag, sort, copy, move,")) << pane();
+
+    // Ins: the mark goes and the terminal is asked for a block cursor
+    // (DECSCUSR 2); Ins again: INS and an underline (DECSCUSR 4).
+    size_t before = sentSoFar();
+    sendKey("IC");
+    ASSERT_TRUE(waitUntil([&] { return !holds(lineWith("Editing description"), "INS"); })) << pane();
+    EXPECT_TRUE(waitUntil([&] { return holds(sentSince(before), "\x1b[2 q"); }));
+    before = sentSoFar();
+    sendKey("IC");
+    ASSERT_TRUE(waitUntil([&] { return holds(lineWith("Editing description"), "INS"); })) << pane();
+    EXPECT_TRUE(waitUntil([&] { return holds(sentSince(before), "\x1b[4 q"); }));
+
+    leaveEditor();
+    // Back in the browser: the changed first line, the cursor hidden again.
+    EXPECT_TRUE(waitUntil([&] {
+        return holds(lineWith("MORVDEMO.ZIP"), "[ 12] Morvanticelle 0.30 - file-area manager");
+    })) << pane();
+    EXPECT_TRUE(waitUntil([&] { return cursor().starts_with("0 "); })) << cursor();
+
+    sendKey("F2");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(backup) && readHostFile(list) == expected; }))
+        << readHostFile(list);
+    EXPECT_EQ(readHostFile(backup), original);
+    leaveBrowserAndProgram();
+    // The terminal got its own cursor shape back.
+    EXPECT_TRUE(waitUntil([&] { return holds(readHostFile(output), "\x1b[0 q"); }));
+
+    // A second run: the editor shows the saved lines, and Esc changes nothing.
+    start();
+    openEditorOnTheDemoEntry();
+    EXPECT_TRUE(waitUntil([&] {
+        std::string screen = pane();
+        return holds(screen, "║[ 12] Morvanticelle 0.30 - file-area manager for ") && holds(screen, "║ sysops ") &&
+               holds(screen, "║ for LoraBBS: tag, sort, copy, move,") &&
+               holds(screen, "║ import FILE_ID.DIZ, file lists.");
+    })) << pane();
+    leaveEditor();
+    leaveBrowserAndProgram();
+    EXPECT_EQ(readHostFile(list), expected);
+}
+
+}  // namespace
