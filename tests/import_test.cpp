@@ -467,6 +467,23 @@ TEST_F(ImportTest, ArchiverGetsOneQuotedPathAnEmptyInputAndAPrivateDirectory) {
     EXPECT_EQ(console.cursor, CursorShape::Hidden);
 }
 
+// A download path without a drive is relative to the program's directory;
+// the archiver, which runs elsewhere, gets it made absolute.
+TEST_F(ImportTest, RelativeDownloadPathReachesTheArchiverAbsolute) {
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    setAreas({{"Relative", 3, "FILES\\REL\\", "", 0, 0, false}});
+    ASSERT_TRUE(writeHostFile(tempDir + "/FILES/REL/X.ARJ", std::string("\x60\xEA\x2A\0", 4)));
+    ASSERT_TRUE(writeHostFile(tempDir + "/FILES/REL/FILES.BBS", "X.ARJ        old\r\n"));
+    BrowserState state;
+    ASSERT_TRUE(readAreaRecord(1, state.area));
+    state.last = readFileList(1, 0) - 1;
+    ASSERT_EQ(state.last, 0);
+    EXPECT_EQ(import(state, 0), joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
+    std::string log = standInLog();
+    EXPECT_EQ(log.substr(log.find('\n') + 1),
+              "3\n[e]\n[" + fs::current_path().string() + "/FILES/REL/X.ARJ]\n[FILE_ID.DIZ]\nno input\n");
+}
+
 // Only the first ten bytes are looked at; an LZH archive is asked for both
 // spellings of the name.
 TEST_F(ImportTest, FirstTenBytesChooseTheArchiver) {
