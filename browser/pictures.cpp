@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browser/commands.h"
+#include "browser/import.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -110,13 +111,13 @@ void viewPicture(const BrowserState& state, int slot) {
 
 void pictureSizeOfOne(BrowserState& state) {
     int slot = cursorSlot(state);
-    if (slotRecord(slot).size <= 0) return;
+    if (slot > lastHeldSlot(state) || slotRecord(slot).size <= 0) return;
     storeWhenChanged(state, slot, readPictureSize(state, slot));
 }
 
 // Pictures are untagged when their size went in; other files stay tagged.
 void pictureSizesOfTagged(BrowserState& state) {
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastHeldSlot(state); ++slot) {
         if (!testBit(slotRecord(slot).flags, Tagged)) continue;
         if (storeWhenChanged(state, slot, readPictureSize(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;
     }
@@ -124,7 +125,7 @@ void pictureSizesOfTagged(BrowserState& state) {
 
 void viewPictureUnderCursor(BrowserState& state) {
     int slot = cursorSlot(state);
-    if (slotRecord(slot).size <= 0) return;
+    if (slot > lastHeldSlot(state) || slotRecord(slot).size <= 0) return;
     viewPicture(state, slot);
     redrawBrowserScreen(state);
 }
