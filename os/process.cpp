@@ -1,11 +1,17 @@
 #include "os/process.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "console/console.h"
 #include "os/paths.h"
@@ -24,7 +30,20 @@ std::string shellQuote(std::string_view text) {
 
 std::string commandPath(std::string_view dosPath) { return shellQuote(hostPath(dosPath)); }
 
-void runCommand(const std::string& commandLine) {
+std::string absoluteCommandPath(std::string_view dosPath) {
+    std::string path = hostPath(dosPath);
+    if (path.empty() || path[0] != '/') {
+        char current[4096];
+        if (::getcwd(current, sizeof current)) path = std::string(current) + "/" + path;
+    }
+    return shellQuote(path);
+}
+
+namespace {
+
+// Runs the command in a child and waits for it. workDirectory and emptyInput
+// change only the child: a directory that cannot be entered runs nothing.
+void runShell(const std::string& commandLine, const char* workDirectory, bool emptyInput) {
     std::fflush(stdout);
     suspendConsole();
     // Ctrl-C and Ctrl-\ while the outside program runs reach the whole
@@ -40,6 +59,12 @@ void runCommand(const std::string& commandLine) {
     if (child == 0) {
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGQUIT, SIG_DFL);
+        if (workDirectory && ::chdir(workDirectory) != 0) ::_exit(127);
+        if (emptyInput) {
+            int nothing = ::open("/dev/null", O_RDONLY);
+            if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) ::_exit(127);
+            if (nothing != STDIN_FILENO) ::close(nothing);
+        }
         ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -51,4 +76,112 @@ void runCommand(const std::string& commandLine) {
     ::sigaction(SIGINT, &savedInterrupt, nullptr);
     ::sigaction(SIGQUIT, &savedQuit, nullptr);
     resumeConsole();
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Empties the directory open as directoryFd (and closes it): entries are
+// unlinked, directories emptied first, links never followed.
+void removeEntriesOf(int directoryFd) {
+    DIR* dir = ::fdopendir(directoryFd);
+    if (!dir) {
+        ::close(directoryFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    int fd = ::dirfd(dir);
+    for (const std::string& name : names) {
+        struct stat info;
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            // An archive may have made a directory that even its owner may not write.
+            ::fchmodat(fd, name.c_str(), S_IRWXU, 0);
+            int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) removeEntriesOf(inner);
+            ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(fd, name.c_str(), 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+void runCommand(const std::string& commandLine) { runShell(commandLine, nullptr, false); }
+
+void runCommandWithoutInput(const std::string& workDirectory, const std::string& commandLine) {
+    runShell(commandLine, workDirectory.c_str(), true);
+}
+
+std::string makePrivateDirectory() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = base && *base ? base : "/tmp";
+    if (pattern.back() != '/') pattern += '/';
+    pattern += "morvanti-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return "";   // mkdtemp makes it with mode 0700
+    return pattern;
+}
+
+void removePrivateDirectory(const std::string& directory) {
+    if (directory.empty()) return;
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) removeEntriesOf(fd);
+    ::rmdir(directory.c_str());
+}
+
+PrivateFile readPrivateFile(const std::string& directory, std::string_view name, std::size_t limit,
+                            std::string& bytes, bool& more) {
+    bytes.clear();
+    more = false;
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return PrivateFile::Missing;
+    std::vector<std::string> candidates;   // the exact spelling first, then byte order
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view found = entry->d_name;
+        if (sameIgnoringCase(found, name)) candidates.emplace_back(found);
+    }
+    ::closedir(dir);
+    std::sort(candidates.begin(), candidates.end(), [&](const std::string& a, const std::string& b) {
+        if ((a == name) != (b == name)) return a == name;
+        return a < b;
+    });
+    if (candidates.empty()) return PrivateFile::Missing;
+
+    for (const std::string& candidate : candidates) {
+        std::string path = directory + "/" + candidate;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            continue;
+        }
+        bytes.resize(limit + 1);
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        more = got > limit;
+        bytes.resize(got > limit ? limit : got);
+        return PrivateFile::Read;
+    }
+    return PrivateFile::NotRegular;
 }

@@ -1,5 +1,6 @@
 // Running outside programs through the shell.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,32 @@ std::string shellQuote(std::string_view text);
 // The host path of a DOS path, quoted as one shell word: the form in which
 // every path goes into a command line.
 std::string commandPath(std::string_view dosPath);
+// The same, made absolute from the current directory, for a command that
+// runs in a working directory of its own.
+std::string absoluteCommandPath(std::string_view dosPath);
 
 // Runs /bin/sh -c commandLine and waits for it; the exit status is not looked
 // at. The terminal is handed back in its normal mode while the program runs;
 // an interrupt typed meanwhile ends that program only.
 void runCommand(const std::string& commandLine);
+// The same for a program that must not ask anything: it runs in the host
+// directory workDirectory and its input is empty, so that a question it asks
+// is answered by the end of its input, never by the sysop's keys.
+void runCommandWithoutInput(const std::string& workDirectory, const std::string& commandLine);
+
+// A private directory for what an outside program leaves behind: made afresh,
+// readable by this user only, in the system's directory for temporary files.
+// Its host path, or "" when it cannot be made.
+std::string makePrivateDirectory();
+// Removes such a directory with everything in it; links in it are removed,
+// never followed.
+void removePrivateDirectory(const std::string& directory);
+
+// What readPrivateFile found.
+enum class PrivateFile { Missing, NotRegular, Read };
+// Reads the file of `directory` whose name equals `name` ignoring the case of
+// ASCII letters (the exact spelling first). It is read only when it is a
+// regular file itself, never through a link, and then at most `limit` bytes;
+// `more` tells whether the file goes on after them.
+PrivateFile readPrivateFile(const std::string& directory, std::string_view name, std::size_t limit,
+                            std::string& bytes, bool& more);

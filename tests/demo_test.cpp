@@ -18,6 +18,9 @@
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "browser/browser.h"
+#include "browser/import.h"
+#include "browser/pictures.h"
 #include "os/paths.h"
 #include "os/process.h"
 #include "tools/bbsbuilder.h"
@@ -160,6 +163,13 @@ TEST_F(DemoTool, ConfigurationNamesTheBbsAndTheArchivers) {
     EXPECT_STREQ(settings.bbsConfigPath, "C:\\LORA\\CONFIG.DAT");
     EXPECT_STREQ(settings.archivers[UnzipArchiver].program, "unzip");
     EXPECT_STREQ(settings.archivers[ZipArchiver].program, "zip");
+    EXPECT_STREQ(settings.archivers[ArjArchiver].program, "arj");
+    EXPECT_STREQ(settings.archivers[LzhArchiver].program, "lha");
+    EXPECT_STREQ(settings.jpgViewer, "sh VIEWPIC.SH");
+    EXPECT_STREQ(settings.gifViewer, "sh VIEWPIC.SH");
+    EXPECT_STREQ(settings.archiveShell, "sh VIEWARC.SH");
+    EXPECT_TRUE(fs::exists(bbs + "/VIEWPIC.SH"));
+    EXPECT_TRUE(fs::exists(bbs + "/VIEWARC.SH"));
     EXPECT_STREQ(settings.allFilesList, "C:\\LORA\\ALLFILES.TXT");
     EXPECT_EQ(settings.newFilesDays, 30);
     EXPECT_EQ(settings.maxLevel, 64);
@@ -267,6 +277,51 @@ TEST_F(DemoTool, ArchivesGiveTheirFileIdDizToUnzip) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string diz = readHostFile(work + "/FILE_ID.DIZ");
     EXPECT_EQ(diz.rfind("Morvanticelle 0.30 - file-area manager\r\n", 0), 0u) << diz;
+}
+
+// The import, picture and add keys have something to work on: the program's
+// own import gets FILE_ID.DIZ out of a ZIP, an ARJ and an LZH archive of the
+// Uploads area, which also holds files the list lacks, among them a picture;
+// the Pictures area has a GIF and a JFIF picture whose sizes are read.
+TEST_F(DemoTool, ImportAndPictureKeysHaveSomethingToWorkOn) {
+    if (std::system("command -v unzip >/dev/null && command -v arj >/dev/null && command -v lha >/dev/null") != 0)
+        GTEST_SKIP() << "unzip, arj and lha (lhasa) are needed";
+    layOutAndEnter("");
+    BrowserState uploads;
+    ASSERT_TRUE(readAreaRecord(1, uploads.area));
+    uploads.last = readFileList(1, 0) - 1;
+    std::set<std::string> listed;
+    for (int slot = 0; slot <= uploads.last; ++slot) listed.insert(slotRecord(slot).name);
+    for (const char* missing : {"NEWGAME.ZIP", "TIDES.LZH", "QUAYSIDE.JPG"}) {
+        EXPECT_EQ(listed.count(missing), 0u) << missing;
+        EXPECT_TRUE(fs::exists(bbs + "/FILES/UPLOADS/" + missing)) << missing;
+    }
+    ASSERT_TRUE(appendSlot());
+    int probe = ++uploads.last;
+    struct Case {
+        const char* name;
+        const char* firstLine;
+    };
+    const Case archives[] = {{"NEWGAME.ZIP", "Harbour Trader - a trading game door"},
+                             {"HARBMAP.ARJ", "Harbour Map 2.0 - charts of the harbour"},
+                             {"TIDES.LZH", "Tide tables 1998 for the harbour"}};
+    testing::internal::CaptureStdout();
+    for (const Case& c : archives) {
+        slotRecord(probe).name = c.name;
+        slotDescription(probe) = "none";
+        std::string text = importFileIdDiz(uploads, probe);
+        EXPECT_EQ(text.substr(0, text.find(static_cast<char>(LineSeparator))), c.firstLine) << c.name;
+    }
+    testing::internal::GetCapturedStdout();
+
+    BrowserState pictures;
+    ASSERT_TRUE(readAreaRecord(3, pictures.area));
+    pictures.last = readFileList(3, 0) - 1;
+    std::set<std::string> measured;
+    for (int slot = 0; slot <= pictures.last; ++slot)
+        if (readPictureSize(pictures, slot) != slotDescription(slot)) measured.insert(slotRecord(slot).name);
+    EXPECT_EQ(measured.count("LIGHTHSE.GIF"), 1u);
+    EXPECT_EQ(measured.count("DUNES.JPG"), 1u);
 }
 
 // Pictures carry the size fields where the picture reader looks for them.

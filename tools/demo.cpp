@@ -250,8 +250,101 @@ void makeZip(const std::string& hostArchive, const std::vector<Member>& members)
         fail("zip could not make " + hostArchive + " (is /usr/bin/zip installed?)");
 }
 
+// An ARJ archive, made by the real arj in the same way.
+void makeArj(const std::string& hostArchive, const std::vector<Member>& members) {
+    std::error_code error;
+    fs::create_directories(fs::path(hostArchive).parent_path(), error);
+    fs::remove(hostArchive, error);
+    std::string command = "cd " + shellQuote(scratchDirectory) + " && arj a -y " + shellQuote(hostArchive);
+    for (const Member& member : members) {
+        writeFile(scratchDirectory + "/" + member.name, member.bytes);
+        command += " " + shellQuote(member.name);
+    }
+    int status = std::system((command + " >/dev/null 2>&1 </dev/null").c_str());
+    for (const Member& member : members) fs::remove(scratchDirectory + "/" + member.name, error);
+    if (status != 0 || !fs::exists(hostArchive))
+        fail("arj could not make " + hostArchive + " (is arj installed?)");
+}
+
+// The CRC of LZH archives (CRC-16, polynomial 0xA001 reflected, start 0).
+unsigned lzhCrc(const std::string& bytes) {
+    unsigned crc = 0;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc & 0xFFFF;
+}
+
+void put32le(std::string& out, unsigned long value) {
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// An LZH archive written here byte by byte (Debian's lhasa reads LZH but
+// cannot make it): level-0 headers, members stored with the method -lh0-,
+// DOS names in upper case as an LHA of the time wrote them.
+std::string lzhArchive(const std::vector<Member>& members, std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    unsigned dosTime = static_cast<unsigned>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    unsigned dosDate = static_cast<unsigned>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    std::string out;
+    for (const Member& member : members) {
+        std::string header = "-lh0-";
+        put32le(header, member.bytes.size());   // packed size
+        put32le(header, member.bytes.size());   // original size
+        put32le(header, dosTime | static_cast<unsigned long>(dosDate) << 16);
+        header += '\x20';                       // attribute: archive
+        header += '\0';                         // header level 0
+        header += static_cast<char>(member.name.size());
+        header += member.name;
+        put16le(header, lzhCrc(member.bytes));
+        unsigned sum = 0;
+        for (unsigned char byte : header) sum += byte;
+        out += static_cast<char>(header.size());
+        out += static_cast<char>(sum & 0xFF);
+        out += header + member.bytes;
+    }
+    out += '\0';   // end of the archive
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // The configuration files.
+
+// The viewer and the archive shell of MORVANTI.CFG: programs that draw in
+// the terminal return at once, so each script waits for Enter before the
+// program repaints its screen.
+void writeViewerScripts() {
+    writeFile(demoRoot + "/VIEWPIC.SH",
+              "#!/bin/sh\n"
+              "# Picture viewer of the demo BBS (JPG-View, GIF-View): draws the picture\n"
+              "# in the terminal with chafa or catimg, then waits for Enter.\n"
+              "if command -v chafa >/dev/null 2>&1; then\n"
+              "    chafa --size=80x23 \"$1\"\n"
+              "elif command -v catimg >/dev/null 2>&1; then\n"
+              "    catimg -w 160 \"$1\"\n"
+              "else\n"
+              "    echo \"$1\"\n"
+              "    echo \"No picture viewer for the terminal: install chafa or catimg.\"\n"
+              "fi\n"
+              "printf 'Press Enter to return. '\n"
+              "read answer\n");
+    writeFile(demoRoot + "/VIEWARC.SH",
+              "#!/bin/sh\n"
+              "# Archive shell of the demo BBS (ArchiveShell): lists the archive's members\n"
+              "# with the archiver of its kind, then waits for Enter.\n"
+              "kind=$(od -An -tx1 -N5 \"$1\" | tr -d ' \\n')\n"
+              "case \"$kind\" in\n"
+              "    504b0304*) unzip -l \"$1\" ;;\n"
+              "    60ea*) arj l \"$1\" ;;\n"
+              "    52617221*) unrar l \"$1\" ;;\n"
+              "    ????2d6c68) lha l \"$1\" ;;\n"
+              "    *) echo \"$1: no lister for this kind of archive\" ;;\n"
+              "esac 2>&1 | more\n"
+              "printf 'Press Enter to return. '\n"
+              "read answer\n");
+}
 
 void writeMorvantiCfg(const std::string& extra) {
     std::string cfg =
@@ -269,6 +362,17 @@ void writeMorvantiCfg(const std::string& extra) {
         "unZIP unzip\r\n"
         "ZIP zip\r\n"
         "UseInfoZIP Yes\r\n"
+        "ARJ arj\r\n"
+        "; lha is Debian's lhasa: it extracts FILE_ID.DIZ, but makes no archives.\r\n"
+        "LZH lha\r\n"
+        "; unrar-free extracts from RAR archives; Debian has no program that makes\r\n"
+        "; them. Remove the semicolon once it is installed:\r\n"
+        ";RAR unrar\r\n"
+        "; Viewers and the archive shell: small scripts beside this file that run\r\n"
+        "; chafa or catimg, or the archivers' listers, and wait for Enter.\r\n"
+        "JPG-View sh VIEWPIC.SH\r\n"
+        "GIF-View sh VIEWPIC.SH\r\n"
+        "ArchiveShell sh VIEWARC.SH\r\n"
         "ShowAvatar No\r\n"
         "; Areas above this access level stay out of the batch lists.\r\n"
         "MaxLevel Normal\r\n"
@@ -277,6 +381,7 @@ void writeMorvantiCfg(const std::string& extra) {
         "NewFilesDays 30\r\n"
         "ShowAreaInfo Yes\r\n" + extra;
     writeFile(demoRoot + "/MORVANTI.CFG", cfg);
+    writeViewerScripts();
 }
 
 void copyHelpFile() {
@@ -336,6 +441,20 @@ void zipFile(const std::string& dir, const std::string& name, const std::vector<
     stamp(path, when);
 }
 
+void arjFile(const std::string& dir, const std::string& name, const std::vector<std::string>& dizLines,
+             const std::string& memberName, size_t memberSize, std::time_t when) {
+    std::string path = host(dir + name);
+    makeArj(path, {{"FILE_ID.DIZ", diz(dizLines)}, {memberName, filler(memberName, memberSize)}});
+    stamp(path, when);
+}
+
+void lzhFile(const std::string& dir, const std::string& name, const std::vector<std::string>& dizLines,
+             const std::string& memberName, size_t memberSize, std::time_t when) {
+    std::string path = host(dir + name);
+    writeFile(path, lzhArchive({{"FILE_ID.DIZ", diz(dizLines)}, {memberName, filler(memberName, memberSize)}}, when));
+    stamp(path, when);
+}
+
 void plainFile(const std::string& dir, const std::string& name, const std::string& bytes, std::time_t when) {
     std::string path = host(dir + name);
     writeFile(path, bytes);
@@ -356,11 +475,18 @@ void uploadsArea() {
     zipFile(dir, "LORAUTIL.ZIP", {"LoraBBS sysop utilities 2.1", "Packs the user base, purges old mail."},
             "LORAUTIL.DOC", 3100, daysAgo(12));
     zipFile(dir, "QWKMAIL.ZIP", {"QWK off-line mail door for LoraBBS"}, "QWKMAIL.DOC", 2400, dateOf(1996, 3, 14));
+    // Its FILE_ID.DIZ is newer than the list's description: the I key takes it.
+    arjFile(dir, "HARBMAP.ARJ", {"Harbour Map 2.0 - charts of the harbour", "and the coast, for Harbour Trader."},
+            "HARBMAP.DOC", 2200, daysAgo(6));
     plainFile(dir, "HARBOUR.GIF", gifPicture(320, 200), daysAgo(5));
     plainFile(dir, "README.TXT", filler("Welcome to The Harbour Light BBS", 1800), dateOf(1995, 11, 2));
-    // On disk, not yet in the list: the O key of the browser adds it.
+    // On disk, not yet in the list: the O key of the browser adds them, with
+    // the FILE_ID.DIZ of the archives and the size of the picture.
     zipFile(dir, "NEWGAME.ZIP", {"Harbour Trader - a trading game door", "for 1 to 4 players."}, "TRADER.DOC", 4000,
             daysAgo(1));
+    lzhFile(dir, "TIDES.LZH", {"Tide tables 1998 for the harbour", "High and low water, day by day."}, "TIDES.TXT",
+            3000, daysAgo(1));
+    plainFile(dir, "QUAYSIDE.JPG", jfifPicture(640, 480), daysAgo(1));
     listFile(dir + "FILES.BBS",
              {
                  commentLine("─────────────── Recent uploads, checked by the sysop ───────────────"),
@@ -369,6 +495,7 @@ void uploadsArea() {
                  fileLine("LORAUTIL.ZIP", {"[007] LoraBBS sysop utilities 2.1",
                                            " Packs the user base, purges old mail."}),
                  fileLine("QWKMAIL.ZIP", {"[ 31] QWK off-line mail door for LoraBBS"}),
+                 fileLine("HARBMAP.ARJ", {"[  6] Map of the harbour"}),
                  fileLine("HARBOUR.GIF", {"[  3] The harbour at night"}),
                  fileLine("README.TXT", {"Read this first: how to use this BBS"}),
                  commentLine("Off-line files can be requested from the sysop:"),

@@ -1,0 +1,171 @@
+// The O key: the files of the download directory that the list lacks are
+// appended, with their FILE_ID.DIZ or the no-description text (and the size
+// of a picture in front of it).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "areas/filelist.h"
+#include "areas/filetable.h"
+#include "browser/browser.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/scripted.h"
+#include "os/files.h"
+#include "os/process.h"
+#include "tests/support/bbsfixture.h"
+#include "ui/frame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AddFilesTest : public BbsFixture {
+protected:
+    void SetUp() override {
+        BbsFixture::SetUp();
+        resetConsole();
+        setConsoleBackend(&backend);
+        drawScreenFrame(true);
+        scratch = tempDir + "/scratch";
+        fs::create_directories(scratch);
+        ASSERT_EQ(::setenv("TMPDIR", scratch.c_str(), 1), 0);
+        applyConfigurationLine("unZIP unzip");
+        uploads = host("C:\\LORA\\FILES\\UPLOAD\\");
+    }
+    void TearDown() override {
+        ::unsetenv("TMPDIR");
+        setConsoleBackend(nullptr);
+        resetConsole();
+        BbsFixture::TearDown();
+    }
+    BrowserState load(const std::string& list) {
+        if (!list.empty()) writeList(1, crlf(list));
+        BrowserState state;
+        state.areaPosition = 1;
+        EXPECT_TRUE(readAreaRecord(1, state.area));
+        int count = readFileList(1, 0);
+        if (count == 0) {   // as the browser starts a list that has no entry
+            putPlaceholderEntry();
+            count = 1;
+        }
+        state.last = count - 1;
+        setWindow(2, 3, 79, 23);
+        return state;
+    }
+    void put(const std::string& name, const std::string& content) {
+        ASSERT_TRUE(writeHostFile(uploads + "/" + name, content));
+        ASSERT_TRUE(setHostFileTime(uploads + "/" + name, defaultTime()));
+    }
+    void pressO(BrowserState& state) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        runBrowserKey(state, 'O');
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+    std::vector<std::string> names(const BrowserState& state) const {
+        std::vector<std::string> all;
+        for (int slot = 0; slot <= state.last; ++slot) all.push_back(slotRecord(slot).name);
+        return all;
+    }
+    static std::string gif(int width, int height) {
+        std::string out = "GIF89a";
+        for (int value : {width & 0xFF, width >> 8, height & 0xFF, height >> 8, 0, 0, 0}) out += static_cast<char>(value);
+        return out;
+    }
+
+    ScriptedBackend backend;
+    std::string scratch;
+    std::string uploads;
+};
+
+TEST_F(AddFilesTest, OnlyTheFileThatTheListLacksIsAdded) {
+    put("FILES.BAK", "old list");
+    put("files.fix", "fix");
+    put("Listed.Txt", "listed in another case");
+    put(".hidden", "hidden");
+    put("a.zip", "not really an archive");
+    fs::create_directories(uploads + "/SUBDIR");
+    BrowserState state = load("LISTED.TXT   Listed\n");
+    pressO(state);
+    ASSERT_EQ(names(state), (std::vector<std::string>{"LISTED.TXT", "A.ZIP"}));
+    const FileRecord& added = slotRecord(1);
+    EXPECT_EQ(added.size, 21);
+    EXPECT_EQ(added.date, fatDateOf(defaultTime()));
+    EXPECT_EQ(added.flags, 0);
+    EXPECT_EQ(added.description, "<No description available>");
+    EXPECT_NE(state.listStatus & ModifiedStatus, 0);
+    EXPECT_EQ(screenRow(12), cp437("║") + std::string(78, ' ') + cp437("║"));   // the screen drawn anew
+
+    state.listStatus = 0;
+    drawBox(20, 9, {"box"});
+    pressO(state);   // nothing left to add: not modified, not redrawn
+    EXPECT_EQ(state.last, 1);
+    EXPECT_EQ(state.listStatus, 0);
+    EXPECT_EQ(screenRow(11).substr(20, 3), "box");
+}
+
+TEST_F(AddFilesTest, NewEntriesGetTheirFileIdDizOrTheNoDescriptionText) {
+    if (std::system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
+        GTEST_SKIP() << "zip and unzip are needed";
+    std::string work = tempDir + "/make";
+    fs::create_directories(work);
+    ASSERT_TRUE(writeHostFile(work + "/FILE_ID.DIZ", "Trader 2.0\r\n a game\r\n"));
+    ASSERT_EQ(std::system(("cd " + shellQuote(work) + " && zip -q " + shellQuote(uploads + "/trader.zip") +
+                           " FILE_ID.DIZ")
+                              .c_str()),
+              0);
+    put("sunset.gif", gif(640, 480));
+    put("notes.txt", "just text");
+    put("EMPTY.TXT", "");
+    std::snprintf(settings.noDescText, sizeof settings.noDescText, "%s", "(none)");
+    BrowserState state = load("");   // no FILES.BBS yet: the placeholder entry
+    pressO(state);
+    ASSERT_EQ(names(state), (std::vector<std::string>{"DUMMY.TXT", "EMPTY.TXT", "NOTES.TXT", "SUNSET.GIF", "TRADER.ZIP"}));
+    const char* texts[] = {"(none)", "(none)", "(none)", "640x480 (none)", "Trader 2.0\xA7 a game\xA7"};
+    for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(slotDescription(slot), texts[slot]) << slot;
+    EXPECT_EQ(slotRecord(1).size, 0);   // an empty file is off-line
+    EXPECT_TRUE(fs::is_empty(scratch));
+
+    ASSERT_EQ(writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber, state.last), 0);
+    EXPECT_EQ(readList(1), crlf("DUMMY.TXT    (none)\n"
+                                "EMPTY.TXT    (none)\n"
+                                "NOTES.TXT    (none)\n"
+                                "SUNSET.GIF   640x480 (none)\n"
+                                "TRADER.ZIP   Trader 2.0\n"
+                                " > a game\n"));
+}
+
+// Files whose names FILES.BBS cannot hold as one name, or that would leave
+// the area, stay out; names that differ in case only give one entry.
+TEST_F(AddFilesTest, NamesTheListCannotHoldStayOut) {
+    for (const char* name : {"my file.txt", "tab\tname", "back\\slash", "drive:x", "line\nbreak", "b.txt", "B.TXT"})
+        put(name, "x");
+    BrowserState state = load("OLD.TXT      Old\n");
+    pressO(state);
+    EXPECT_EQ(names(state), (std::vector<std::string>{"OLD.TXT", "B.TXT"}));
+}
+
+TEST_F(AddFilesTest, NothingIsAddedToAFullTable) {
+    put("NEW1.TXT", "1");
+    put("NEW2.TXT", "2");
+    BrowserState state = load("OLD1.TXT     a\nOLD2.TXT     b\n");
+    setFileTableLimit(2);
+    pressO(state);
+    EXPECT_EQ(state.last, 1);
+    EXPECT_EQ(fileTable.entries.size(), 2u);
+    EXPECT_EQ(state.listStatus, 0);
+
+    setFileTableLimit(3);   // room for one more: the first found goes in, the walk stops
+    pressO(state);
+    EXPECT_EQ(names(state), (std::vector<std::string>{"OLD1.TXT", "OLD2.TXT", "NEW1.TXT"}));
+    EXPECT_NE(state.listStatus & ModifiedStatus, 0);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// End to end in tmux on the demo BBS: O adds the files the Uploads list
+// lacks with the FILE_ID.DIZ of their archives and the size of the picture,
+// I takes the FILE_ID.DIZ of an ARJ archive, F2 saves; the saved list holds
+// the imported lines and, loaded and saved again, gives the same bytes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "os/process.h"
+#include "tools/bbsbuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
+const std::string DemoToolPath = MORVANTI_BINARY_DIR "/morvanti-demo";
+constexpr auto PollInterval = std::chrono::milliseconds(50);
+constexpr auto WaitLimit = std::chrono::seconds(20);
+
+int shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shellOutput(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    auto limit = std::chrono::steady_clock::now() + WaitLimit;
+    while (std::chrono::steady_clock::now() < limit) {
+        if (done()) return true;
+        std::this_thread::sleep_for(PollInterval);
+    }
+    return done();
+}
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The demo BBS in a temporary directory, and the program on it in a tmux
+// pane of 80 x 25; when the program ends the pane shows "EXIT=" and its code.
+class ImportInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (shell("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        if (shell("command -v unzip >/dev/null && command -v arj >/dev/null && command -v lha >/dev/null") != 0)
+            GTEST_SKIP() << "unzip, arj and lha (lhasa) are needed";
+        static int counter = 0;
+        std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        base_ = ::testing::TempDir() + "morvanti-import-e2e-" + tag;
+        std::error_code error;
+        fs::remove_all(base_, error);
+        bbs = base_ + "/bbs";
+        ASSERT_EQ(shell(shellQuote(DemoToolPath) + " " + shellQuote(bbs) + " >/dev/null"), 0);
+        socket_ = "morvanti-import-e2e-" + tag;
+    }
+    void TearDown() override {
+        if (started_) tmux("kill-server");
+        std::error_code error;
+        if (!base_.empty()) fs::remove_all(base_, error);
+    }
+
+    int tmux(const std::string& arguments) {
+        return shell("tmux -u -L " + socket_ + " " + arguments + " >/dev/null 2>&1");
+    }
+    void start() {
+        std::string command = "env TERM=xterm-256color LANG=C.UTF-8 " + shellQuote(ProgramPath) +
+                              "; echo EXIT=$?; exec sleep 120";
+        ASSERT_EQ(tmux("-f /dev/null new-session -d -s e2e -x 80 -y 25 -c " + shellQuote(bbs) + " " +
+                       shellQuote(command)),
+                  0);
+        started_ = true;
+    }
+    std::string pane(bool escapes = false) {
+        return shellOutput("tmux -u -L " + socket_ + " capture-pane -p " + (escapes ? "-e " : "") + "-t e2e 2>/dev/null");
+    }
+    bool waitForPane(const std::string& text) {
+        return waitUntil([&] { return holds(pane(), text); });
+    }
+    void sendKey(const std::string& key) { ASSERT_EQ(tmux("send-keys -t e2e " + key), 0); }
+    std::string lineWith(const std::string& text) {
+        std::string screen = pane(true);
+        size_t at = screen.find(text);
+        if (at == std::string::npos) return "";
+        size_t begin = screen.rfind('\n', at);
+        begin = begin == std::string::npos ? 0 : begin + 1;
+        return screen.substr(begin, screen.find('\n', at) - begin);
+    }
+
+    std::string bbs;
+
+private:
+    std::string base_;
+    std::string socket_;
+    bool started_ = false;
+};
+
+TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
+    const std::string list = bbs + "/FILES/UPLOADS/FILES.BBS";
+    const std::string backup = bbs + "/FILES/UPLOADS/FILES.BAK";
+    const std::string original = readHostFile(list);
+    const std::string oldArjLine = "HARBMAP.ARJ  [  6] Map of the harbour\r\n";
+    ASSERT_TRUE(holds(original, oldArjLine)) << original;
+
+    start();
+    ASSERT_TRUE(waitForPane("Sysop only")) << pane();
+    sendKey("Enter");
+    ASSERT_TRUE(waitForPane("MORVDEMO.ZIP")) << pane();
+
+    // While an archiver runs, its box names the archive; the rows of the new
+    // entries come with the page drawn after the last one.
+    sendKey("O");
+    ASSERT_TRUE(waitUntil([&] {
+        std::string shown = pane();
+        return holds(shown, "Tide tables 1998 for the harbour") && !holds(shown, "Reading FILE_ID.DIZ");
+    })) << pane();
+    std::string screen = pane();
+    EXPECT_TRUE(holds(screen, "NEWGAME.ZIP")) << screen;
+    EXPECT_TRUE(holds(screen, "Harbour Trader - a trading game door")) << screen;
+    EXPECT_TRUE(holds(screen, "Tide tables 1998 for the harbour")) << screen;
+    EXPECT_TRUE(holds(screen, "QUAYSIDE.JPG")) << screen;
+    EXPECT_TRUE(holds(screen, "640x480 <No description available>")) << screen;
+
+    // The bar starts on the comment line; HARBMAP.ARJ is the fifth entry.
+    const std::string before = lineWith("HARBMAP.ARJ");
+    for (int k = 0; k < 4; ++k) sendKey("Down");
+    ASSERT_TRUE(waitUntil([&] { return lineWith("HARBMAP.ARJ") != before; })) << pane(true);
+    sendKey("I");
+    ASSERT_TRUE(waitForPane("Harbour Map 2.0 - charts of the harbour")) << pane();
+    EXPECT_FALSE(holds(pane(), "[  6] Map of the harbour")) << pane();
+
+    sendKey("F2");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(backup) && readHostFile(list) != original; })) << pane();
+    EXPECT_EQ(readHostFile(backup), original);
+    std::string expected = original;
+    expected.replace(expected.find(oldArjLine), oldArjLine.size(),
+                     "HARBMAP.ARJ  Harbour Map 2.0 - charts of the harbour\r\n"
+                     " >and the coast, for Harbour Trader.\r\n");
+    expected += "NEWGAME.ZIP  Harbour Trader - a trading game door\r\n"
+                " >for 1 to 4 players.\r\n"
+                "QUAYSIDE.JPG 640x480 <No description available>\r\n"
+                "TIDES.LZH    Tide tables 1998 for the harbour\r\n"
+                " >High and low water, day by day.\r\n";
+    const std::string saved = readHostFile(list);
+    EXPECT_EQ(saved, expected);
+
+    // Leave (nothing unsaved), open the area again and save: the same bytes,
+    // and the backup is the first save.
+    sendKey("Escape");
+    ASSERT_TRUE(waitUntil([&] {
+        std::string shown = pane();
+        return holds(shown, "Sysop only") && !holds(shown, "MORVDEMO.ZIP");
+    })) << pane();
+    sendKey("Enter");
+    ASSERT_TRUE(waitForPane("TIDES.LZH")) << pane();
+    sendKey("F2");
+    ASSERT_TRUE(waitUntil([&] { return readHostFile(backup) == saved; })) << pane();
+    EXPECT_EQ(readHostFile(list), saved);
+
+    sendKey("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !holds(pane(), "MORVDEMO.ZIP"); })) << pane();
+    sendKey("Escape");
+    ASSERT_TRUE(waitForPane("Quit Morvanticelle [Y/n]")) << pane();
+    sendKey("Enter");
+    ASSERT_TRUE(waitForPane("EXIT=")) << pane();
+    EXPECT_TRUE(holds(pane(), "EXIT=0")) << pane();
+    // No FILE_ID.DIZ was left in the program's directory.
+    EXPECT_FALSE(fs::exists(bbs + "/FILE_ID.DIZ"));
+    EXPECT_FALSE(fs::exists(bbs + "/file_id.diz"));
+}
+
+}  // namespace

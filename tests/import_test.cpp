@@ -1,0 +1,666 @@
+// Descriptions from FILE_ID.DIZ: recognition, command lines, the text of the
+// file, the real archivers on real and freshly made archives, a stand-in
+// archiver that shows what the program hands it, and the keys I and Alt-I.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "areas/filelist.h"
+#include "areas/filetable.h"
+#include "browser/browser.h"
+#include "browser/import.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/keys.h"
+#include "console/scripted.h"
+#include "os/process.h"
+#include "tests/support/bbsfixture.h"
+#include "ui/frame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string DataDir = MORVANTI_SOURCE_DIR "/tests/data/";
+constexpr char Sep = static_cast<char>(LineSeparator);
+
+std::string data(const std::string& relative) { return readHostFile(DataDir + relative); }
+
+// The lines of a text with CR LF (or LF) line ends, joined as a description.
+std::string joined(std::string text, const std::string& lineEnd = "\r\n") {
+    std::string out;
+    for (std::size_t at = 0;;) {
+        std::size_t end = text.find(lineEnd, at);
+        if (end == std::string::npos) return out + text.substr(at);
+        out += text.substr(at, end - at) + Sep;
+        at = end + lineEnd.size();
+    }
+}
+
+bool installed(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// ---- Recognition and command lines ----
+
+class ArchiverTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setDefaultSettings();
+        for (const char* line : {"unZIP UNZIP", "ZIP PKZIP", "ARJ ARJ", "RAR RAR", "LZH LHA"})
+            applyConfigurationLine(line);
+    }
+};
+
+TEST_F(ArchiverTable, FirstBytesChooseTheFirstMatchingExtractor) {
+    struct Case {
+        const char* what;
+        std::string header;
+        int index;
+    };
+    const Case cases[] = {
+        {"ZIP goes to unZIP, never to ZIP", std::string("PK\3\4\x14\0\0\0\x08\0", 10), UnzipArchiver},
+        {"ARJ", std::string("\x60\xEA\x2A\0\x1E\x04\x01\0\x10\0", 10), ArjArchiver},
+        {"RAR", std::string("Rar!\x1A\x07\0\xCF\x90\x73", 10), RarArchiver},
+        {"LZH level 0/1: -lh at offset 2", std::string("\x24\x9C-lh5-\x10\x02\0", 10), LzhArchiver},
+        // A level-2 header begins with its 16-bit size: the zero high byte
+        // before the method name does not hide it.
+        {"LZH level 2: a zero byte before -lh", std::string("\x2D\0-lh0-1\0\0", 10), LzhArchiver},
+        {"a zero byte before the ARJ mark", std::string("\0\x60\xEA", 3), ArjArchiver},
+        {"signature later in the bytes", "xyPK\3\4", UnzipArchiver},
+        {"signature cut by the end of the bytes", "12345678-l", -1},
+        {"plain text", "Hello, sysop", -1},
+        {"nothing read", "", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extractingArchiverOf(c.header), c.index) << c.what;
+}
+
+TEST_F(ArchiverTable, ArchiversWithoutTheirKeywordAreNeverChosen) {
+    setDefaultSettings();
+    applyConfigurationLine("ZIP zip");   // makes archives only
+    applyConfigurationLine("LZH lha");
+    EXPECT_EQ(extractingArchiverOf("PK\3\4"), -1);
+    EXPECT_EQ(extractingArchiverOf("\x60\xEA"), -1);
+    EXPECT_EQ(extractingArchiverOf("Rar!"), -1);
+    EXPECT_EQ(extractingArchiverOf(std::string("\x2D\0-lh0-", 7)), LzhArchiver);
+}
+
+TEST_F(ArchiverTable, CommandLineOfEachArchiver) {
+    struct Case {
+        int index;
+        int useInfoZip;
+        const char* command;
+    };
+    const Case cases[] = {
+        {UnzipArchiver, 1, "UNZIP -e -C '/f/X.ZIP' FILE_ID.DIZ"},
+        {UnzipArchiver, 0, "UNZIP -e '/f/X.ZIP' FILE_ID.DIZ"},
+        {ArjArchiver, 1, "ARJ e '/f/X.ZIP' FILE_ID.DIZ"},
+        {ArjArchiver, 0, "ARJ e '/f/X.ZIP' FILE_ID.DIZ"},
+        {RarArchiver, 1, "RAR e -ep -std '/f/X.ZIP' FILE_ID.DIZ"},
+        {LzhArchiver, 1, "LHA x '/f/X.ZIP' FILE_ID.DIZ file_id.diz"},
+    };
+    for (const Case& c : cases) {
+        settings.useInfoZip = static_cast<int16_t>(c.useInfoZip);
+        EXPECT_EQ(extractCommand(c.index, "'/f/X.ZIP'"), c.command);
+    }
+}
+
+// ---- The text of FILE_ID.DIZ ----
+
+TEST(DizText, LinesJoinedWithEveryCharacterKept) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    const std::string S(1, Sep);
+    const Case cases[] = {
+        {"a final line end leaves an empty last line", "A\r\nB\r\n", "A" + S + "B" + S},
+        {"without the final line end", "A\r\nB", "A" + S + "B"},
+        {"empty file", "", ""},
+        {"LF line ends", "A\nB\n", "A" + S + "B" + S},
+        {"a CR alone ends a line", "A\rB", "A" + S + "B"},
+        {"CRs before an LF end one line", "A\r\r\nB", "A" + S + "B"},
+        {"blanks and empty lines stay", "  A  \r\n\r\n B", "  A  " + S + S + " B"},
+        {"0xA7 is a line break", "A\xA7" "B", "A" + S + "B"},
+        {"Ctrl-Z ends the text", "A\r\nB\x1A" "C\r\n", "A" + S + "B"},
+        {"a zero byte shows as a blank", std::string("A\0B", 3), "A B"},
+        {"CP437 art stays", "\xB0\xB1\xB2\xDB x \xDB\r\n", "\xB0\xB1\xB2\xDB x \xDB" + S},
+    };
+    for (const Case& c : cases) {
+        DizText diz = descriptionOfDiz(c.bytes, false);
+        EXPECT_EQ(diz.text, c.text) << c.what;
+        EXPECT_FALSE(diz.cut) << c.what;
+    }
+}
+
+TEST(DizText, RealFilesKeepTheirLines) {
+    std::string art = data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    EXPECT_EQ(descriptionOfDiz(art, false).text, joined(art));
+    std::string lfOnly = data("diz/SuperHackerDocs_INTER54.DOC_FILE_ID.DIZ");
+    EXPECT_EQ(descriptionOfDiz(lfOnly, false).text, joined(lfOnly, "\n"));
+    EXPECT_EQ(descriptionOfDiz(lfOnly, false).text.rfind("x86/MS-DOS Interrupt List, Release 54" + std::string(1, Sep), 0),
+              0u);
+}
+
+// A binary file (a PGP signature stored as FILE_ID.DIZ) gives a description
+// that a saved FILES.BBS holds and gives back whole.
+TEST(DizText, BinaryFileGivesATextTheListKeeps) {
+    std::string binary = data("diz/SuperHackerDocs_PGP-SIGS.ZIP_SIG_FILE_ID.DIZ");
+    ASSERT_FALSE(binary.empty());
+    DizText diz = descriptionOfDiz(binary, false);
+    EXPECT_EQ(diz.text.find_first_of(std::string("\0\r\n\x1A", 4)), std::string::npos);
+    EXPECT_LE(diz.text.size(), static_cast<std::size_t>(DescriptionLimit));
+}
+
+TEST(DizText, LongTextIsCutAfterTheLastWholeLineThatFits) {
+    std::string line99(99, 'x');
+    std::string bytes;
+    for (int k = 0; k < 20; ++k) bytes += line99 + "\r\n";   // 20 lines of 100 characters each
+    DizText diz = descriptionOfDiz(bytes, false);
+    EXPECT_TRUE(diz.cut);
+    std::string fifteen;
+    for (int k = 0; k < 15; ++k) fifteen += (k ? std::string(1, Sep) : "") + line99;
+    EXPECT_EQ(diz.text, fifteen);   // 1499 characters; a sixteenth line would need 1599
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool more;
+        std::string text;
+        bool cut;
+    };
+    const std::string full(DescriptionLimit, 'y');
+    const Case cases[] = {
+        {"one line that fills the description", full, false, full, false},
+        {"one line longer than a description", full + "zz", false, full, true},
+        {"a line end right after the last fitting line", full + "\r\nB", false, full, true},
+        {"the file goes on: its last line read may be a part", "A\r\nBB", true, "A", true},
+        {"the file goes on after a whole line", "A\r\n", true, "A", true},
+        {"the file goes on, but a Ctrl-Z ended it", "A\r\nB\x1A", true, "A" + std::string(1, Sep) + "B", false},
+    };
+    for (const Case& c : cases) {
+        DizText cutDiz = descriptionOfDiz(c.bytes, c.more);
+        EXPECT_EQ(cutDiz.text, c.text) << c.what;
+        EXPECT_EQ(cutDiz.cut, c.cut) << c.what;
+        EXPECT_LE(cutDiz.text.size(), static_cast<std::size_t>(DescriptionLimit)) << c.what;
+    }
+}
+
+// ---- The private directory and the file read from it ----
+
+class PrivateDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templateName[] = "/tmp/morvanti-private-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(templateName), nullptr);
+        base = templateName;
+        ASSERT_EQ(::setenv("TMPDIR", base.c_str(), 1), 0);
+    }
+    void TearDown() override {
+        ::unsetenv("TMPDIR");
+        std::error_code error;
+        fs::remove_all(base, error);
+    }
+    std::string base;
+};
+
+TEST_F(PrivateDirectory, IsMadeAfreshForThisUserAndRemovedWithItsContents) {
+    std::string one = makePrivateDirectory();
+    std::string two = makePrivateDirectory();
+    ASSERT_FALSE(one.empty());
+    EXPECT_NE(one, two);
+    EXPECT_EQ(fs::path(one).parent_path(), fs::path(base));
+    struct stat info;
+    ASSERT_EQ(::stat(one.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    // What an archive may leave: nested directories without write permission
+    // and a link to a directory outside, whose contents must stay.
+    std::string outside = base + "/outside";
+    fs::create_directories(outside);
+    ASSERT_TRUE(writeHostFile(outside + "/keep.txt", "keep"));
+    fs::create_directories(one + "/a/b");
+    ASSERT_TRUE(writeHostFile(one + "/a/b/f.txt", "x"));
+    fs::create_symlink(outside, one + "/a/link");
+    ::chmod((one + "/a/b").c_str(), 0500);
+    ::chmod((one + "/a").c_str(), 0500);
+    removePrivateDirectory(one);
+    removePrivateDirectory(two);
+    EXPECT_FALSE(fs::exists(one));
+    EXPECT_FALSE(fs::exists(two));
+    EXPECT_EQ(readHostFile(outside + "/keep.txt"), "keep");
+}
+
+TEST_F(PrivateDirectory, FileIsReadInAnyCaseOnlyWhenRegularAndOnlyUpToTheLimit) {
+    std::string dir = makePrivateDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string bytes;
+    bool more = true;
+    EXPECT_EQ(readPrivateFile(dir, "FILE_ID.DIZ", 10, bytes, more), PrivateFile::Missing);
+
+    ASSERT_TRUE(writeHostFile(dir + "/File_id.diz", "0123456789abc"));
+    EXPECT_EQ(readPrivateFile(dir, "FILE_ID.DIZ", 10, bytes, more), PrivateFile::Read);
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_TRUE(more);
+    EXPECT_EQ(readPrivateFile(dir, "FILE_ID.DIZ", 13, bytes, more), PrivateFile::Read);
+    EXPECT_EQ(bytes, "0123456789abc");
+    EXPECT_FALSE(more);
+
+    // The exact spelling wins; a link is never followed, a fifo never waited for.
+    ASSERT_TRUE(writeHostFile(base + "/secret.txt", "SECRET"));
+    fs::create_symlink(base + "/secret.txt", dir + "/FILE_ID.DIZ");
+    EXPECT_EQ(readPrivateFile(dir, "FILE_ID.DIZ", 100, bytes, more), PrivateFile::Read);
+    EXPECT_EQ(bytes, "0123456789abc");
+    fs::remove(dir + "/File_id.diz");
+    EXPECT_EQ(readPrivateFile(dir, "FILE_ID.DIZ", 100, bytes, more), PrivateFile::NotRegular);
+    EXPECT_EQ(bytes, "");
+    fs::remove(dir + "/FILE_ID.DIZ");
+    ASSERT_EQ(::mkfifo((dir + "/file_id.diz").c_str(), 0600), 0);
+    EXPECT_EQ(readPrivateFile(dir, "FILE_ID.DIZ", 100, bytes, more), PrivateFile::NotRegular);
+    removePrivateDirectory(dir);
+}
+
+// ---- Importing in an area ----
+
+class ImportTest : public BbsFixture {
+protected:
+    void SetUp() override {
+        BbsFixture::SetUp();
+        resetConsole();
+        setConsoleBackend(&backend);
+        drawScreenFrame(true);
+        scratch = tempDir + "/scratch";
+        fs::create_directories(scratch);
+        ASSERT_EQ(::setenv("TMPDIR", scratch.c_str(), 1), 0);
+        for (const char* line : {"unZIP unzip", "ZIP zip", "ARJ arj", "RAR unrar", "LZH lha"})
+            applyConfigurationLine(line);
+        uploads = host("C:\\LORA\\FILES\\UPLOAD\\");
+    }
+    void TearDown() override {
+        ::unsetenv("TMPDIR");
+        if (!savedPath.empty()) ::setenv("PATH", savedPath.c_str(), 1);
+        setConsoleBackend(nullptr);
+        resetConsole();
+        BbsFixture::TearDown();
+    }
+
+    // Writes FILES.BBS of area 1 and loads it as the browser does.
+    BrowserState load(const std::string& list) {
+        writeList(1, crlf(list));
+        BrowserState state;
+        state.areaPosition = 1;
+        EXPECT_TRUE(readAreaRecord(1, state.area));
+        state.last = readFileList(1, 0) - 1;
+        setWindow(2, 3, 79, 23);
+        return state;
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(writeHostFile(uploads + "/" + name, bytes));
+    }
+    // Makes an archive in the area with the real zip or arj.
+    void makeArchive(const std::string& tool, const std::string& name,
+                     const std::vector<std::pair<std::string, std::string>>& members) {
+        std::string work = tempDir + "/make";
+        fs::create_directories(work);
+        std::string command = "cd " + shellQuote(work) + " && " +
+                              (tool == "zip" ? "zip -q -X -y " : "arj a -y ") + shellQuote(uploads + "/" + name);
+        for (const auto& [member, bytes] : members) {
+            if (bytes.rfind("->", 0) == 0)
+                fs::create_symlink(bytes.substr(2), work + "/" + member);
+            else
+                ASSERT_TRUE(writeHostFile(work + "/" + member, bytes));
+            command += " " + shellQuote(member);
+        }
+        ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+        fs::remove_all(work);
+    }
+    // The import of one slot, with the archiver's own output kept apart.
+    std::string import(const BrowserState& state, int slot) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::string text = importFileIdDiz(state, slot);
+        archiverOutput = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        return text;
+    }
+    void press(BrowserState& state, int pressed) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        runBrowserKey(state, pressed);
+        archiverOutput = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    }
+    bool scratchIsEmpty() const { return fs::is_empty(scratch); }
+    // Screen row 1..25, columns 21 to 61: where the import's box stands.
+    static std::string boxRow(int screenRowNumber) { return screenRow(screenRowNumber).substr(20, 41); }
+
+    // A stand-in archiver on PATH, configured as the ARJ program: it writes
+    // its working directory, arguments and input into a log, then leaves in
+    // its directory what FAKEARC_MODE asks for.
+    void useStandInArchiver(const std::string& mode, const std::string& source = "") {
+        std::string bin = tempDir + "/bin";
+        fs::create_directories(bin);
+        ASSERT_TRUE(writeHostFile(bin + "/fakearc",
+                                  "#!/bin/sh\n"
+                                  "{ pwd; echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+                                  "  if IFS= read -r line; then echo \"input:$line\"; else echo 'no input'; fi\n"
+                                  "} > \"$FAKEARC_LOG\"\n"
+                                  "case \"$FAKEARC_MODE\" in\n"
+                                  "  copy) cp \"$FAKEARC_SOURCE\" FILE_ID.DIZ ;;\n"
+                                  "  link) ln -s \"$FAKEARC_SOURCE\" FILE_ID.DIZ ;;\n"
+                                  "  fifo) mkfifo FILE_ID.DIZ ;;\n"
+                                  "esac\n"));
+        ::chmod((bin + "/fakearc").c_str(), 0755);
+        if (savedPath.empty()) savedPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+        ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+        ::setenv("FAKEARC_LOG", (tempDir + "/fakearc.log").c_str(), 1);
+        ::setenv("FAKEARC_MODE", mode.c_str(), 1);
+        ::setenv("FAKEARC_SOURCE", source.c_str(), 1);
+        settings.archivers[ArjArchiver].program[0] = '\0';
+        applyConfigurationLine("ARJ fakearc");
+    }
+    void useStandInForLzh() {
+        settings.archivers[LzhArchiver].program[0] = '\0';
+        applyConfigurationLine("LZH fakearc");
+    }
+    std::string standInLog() const { return readHostFile(tempDir + "/fakearc.log"); }
+
+    ScriptedBackend backend;
+    std::string scratch;
+    std::string uploads;
+    std::string archiverOutput;
+    std::string savedPath;
+};
+
+// The real archivers on real archives and on archives made now. Each case
+// leaves nothing behind in the directory for temporary files.
+TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
+    if (!installed("zip") || !installed("arj") || !installed("unzip") || !installed("lha"))
+        GTEST_SKIP() << "zip, unzip, arj and lha (lhasa) are needed";
+    const std::string S(1, Sep);
+    makeArchive("zip", "MADE.ZIP", {{"FILE_ID.DIZ", "A\r\nB\r\n"}, {"README.TXT", "hello"}});
+    makeArchive("zip", "LOWER.ZIP", {{"file_id.diz", "lower case\r\n"}});
+    makeArchive("arj", "MADE.ARJ", {{"FILE_ID.DIZ", "ARJ made\r\nnow"}, {"README.TXT", "hello"}});
+    makeArchive("zip", "NODIZ.ZIP", {{"README.TXT", "hello"}});
+    put("2ALL.ZIP", data("archives/2all.zip"));
+    put("ed&d101a.zip", data("archives/ed&d101a.zip"));
+    put("CHAP2.ARJ", data("archives/CHAP2.ARJ"));
+    put("DEMO.LZH", data("archives/DEMO.LZH"));
+    put("PGP-SIGS.ZIP", data("archives/PGP-SIGS.ZIP"));
+    BrowserState state = load("MADE.ZIP     old\n"
+                              "LOWER.ZIP    old\n"
+                              "MADE.ARJ     old\n"
+                              "NODIZ.ZIP    stays\n"
+                              "2ALL.ZIP     old\n"
+                              "ED&D101A.ZIP old\n"
+                              "CHAP2.ARJ    stays\n"
+                              "DEMO.LZH     old\n"
+                              "PGP-SIGS.ZIP stays\n");
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ZIP made now", "A" + S + "B" + S},
+        {"member stored in lower case", "lower case" + S},
+        {"ARJ made now", "ARJ made" + S + "now"},
+        {"ZIP without FILE_ID.DIZ", "stays"},
+        {"member stored as File_id.diz", joined(data("diz/BFDS_2all.zip_File_id.diz"))},
+        {"\"&\" in the archive's name", joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ"))},
+        {"real ARJ without FILE_ID.DIZ", "stays"},
+        {"LZH: lhasa gives the member a lower-case name",
+         "DEMO LZH ARCHIVE" + S + "A file inside an LZH archive." + S},
+        {"FILE_ID.DIZ only in a folder", "stays"},
+    };
+    for (int slot = 0; slot <= state.last; ++slot) {
+        const Case& c = cases[slot];
+        EXPECT_EQ(import(state, slot), c.text) << c.what << "\n" << archiverOutput;
+        EXPECT_TRUE(scratchIsEmpty()) << c.what;
+    }
+}
+
+TEST_F(ImportTest, RarArchiveIsRecognisedAndGivesNothingWithoutFileIdDiz) {
+    if (!installed("unrar")) GTEST_SKIP() << "unrar (unrar-free) is not installed";
+    put("UNICODE.RAR", data("archives/rar/rar5_unicode.rar"));
+    BrowserState state = load("UNICODE.RAR  A RAR 5 archive\n");
+    EXPECT_EQ(import(state, 0), "A RAR 5 archive");
+    EXPECT_EQ(boxRow(12), cp437("║ Reading FILE_ID.DIZ from UNICODE.RAR  ║"));
+    EXPECT_TRUE(scratchIsEmpty());
+}
+
+// The box, and the archive's path handed over as one argument whatever it
+// holds; the archiver runs in a directory of its own with an empty input.
+TEST_F(ImportTest, ArchiverGetsOneQuotedPathAnEmptyInputAndAPrivateDirectory) {
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    const std::string name = "IT'S$(X)`Y`.ARJ";
+    put(name, std::string("\x60\xEA\x2A\0", 4));
+    BrowserState state = load(name + "  old\n");
+
+    // Keys waiting on the program's input must not reach the archiver.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(pipeEnds[1], "y\n", 2), 2);
+    ::close(pipeEnds[1]);
+    int savedInput = ::dup(0);
+    ::dup2(pipeEnds[0], 0);
+    ::close(pipeEnds[0]);
+    std::string text = import(state, 0);
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+
+    EXPECT_EQ(text, joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
+    std::string log = standInLog();
+    std::string directory = log.substr(0, log.find('\n'));
+    EXPECT_EQ(fs::path(directory).parent_path(), fs::path(scratch)) << log;
+    EXPECT_EQ(log.substr(log.find('\n') + 1),
+              "3\n[e]\n[" + host("C:\\LORA\\FILES\\UPLOAD\\" + name) + "]\n[FILE_ID.DIZ]\nno input\n");
+    EXPECT_FALSE(fs::exists(directory));
+    EXPECT_TRUE(scratchIsEmpty());
+    EXPECT_EQ(boxRow(11), cp437("╔═══════════════════════════════════════╗"));
+    EXPECT_EQ(boxRow(12), cp437("║ Reading FILE_ID.DIZ from IT'S$(X)`Y`. ║"));
+    EXPECT_EQ(boxRow(13), cp437("╚═══════════════════════════════════════╝"));
+    EXPECT_EQ(console.cursor, CursorShape::Hidden);
+}
+
+// A download path without a drive is relative to the program's directory;
+// the archiver, which runs elsewhere, gets it made absolute.
+TEST_F(ImportTest, RelativeDownloadPathReachesTheArchiverAbsolute) {
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    setAreas({{"Relative", 3, "FILES\\REL\\", "", 0, 0, false}});
+    ASSERT_TRUE(writeHostFile(tempDir + "/FILES/REL/X.ARJ", std::string("\x60\xEA\x2A\0", 4)));
+    ASSERT_TRUE(writeHostFile(tempDir + "/FILES/REL/FILES.BBS", "X.ARJ        old\r\n"));
+    BrowserState state;
+    ASSERT_TRUE(readAreaRecord(1, state.area));
+    state.last = readFileList(1, 0) - 1;
+    ASSERT_EQ(state.last, 0);
+    EXPECT_EQ(import(state, 0), joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
+    std::string log = standInLog();
+    EXPECT_EQ(log.substr(log.find('\n') + 1),
+              "3\n[e]\n[" + fs::current_path().string() + "/FILES/REL/X.ARJ]\n[FILE_ID.DIZ]\nno input\n");
+}
+
+// Only the first ten bytes are looked at; an LZH archive is asked for both
+// spellings of the name.
+TEST_F(ImportTest, FirstTenBytesChooseTheArchiver) {
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    useStandInForLzh();
+    put("LATE.LZH", "12345678-lh5-");
+    put("EARLY.LZH", data("archives/DEMO.LZH"));
+    BrowserState state = load("LATE.LZH     stays\n"
+                              "EARLY.LZH    old\n");
+    EXPECT_EQ(import(state, 0), "stays");
+    EXPECT_FALSE(fs::exists(tempDir + "/fakearc.log"));
+    EXPECT_EQ(import(state, 1), joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
+    std::string log = standInLog();
+    EXPECT_EQ(log.substr(log.find('\n') + 1),
+              "4\n[x]\n[" + host("C:\\LORA\\FILES\\UPLOAD\\EARLY.LZH") + "]\n[FILE_ID.DIZ]\n[file_id.diz]\nno input\n");
+}
+
+// A FILE_ID.DIZ that an earlier run left in the current directory is never
+// read, and the file is left alone; links and fifos that an archive plants
+// are not read either.
+TEST_F(ImportTest, OnlyARegularFileThatTheArchiverMadeNowIsRead) {
+    ASSERT_TRUE(writeHostFile(tempDir + "/FILE_ID.DIZ", "STALE\r\n"));
+    ASSERT_TRUE(writeHostFile(tempDir + "/secret.txt", "SECRET\r\n"));
+    put("X.ARJ", std::string("\x60\xEA\x2A\0", 4));
+    BrowserState state = load("X.ARJ        stays\n");
+    for (const char* mode : {"none", "link", "fifo"}) {
+        useStandInArchiver(mode, tempDir + "/secret.txt");
+        EXPECT_EQ(import(state, 0), "stays") << mode;
+        EXPECT_TRUE(scratchIsEmpty()) << mode;
+    }
+    EXPECT_EQ(readHostFile(tempDir + "/FILE_ID.DIZ"), "STALE\r\n");
+}
+
+TEST_F(ImportTest, PlantedLinkInARealZipIsNotRead) {
+    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip and unzip are needed";
+    ASSERT_TRUE(writeHostFile(tempDir + "/secret.txt", "SECRET\r\n"));
+    makeArchive("zip", "LINK.ZIP", {{"FILE_ID.DIZ", "->" + tempDir + "/secret.txt"}});
+    BrowserState state = load("LINK.ZIP     stays\n");
+    EXPECT_EQ(import(state, 0), "stays") << archiverOutput;
+    EXPECT_TRUE(scratchIsEmpty());
+}
+
+// A text longer than a description keeps its whole lines that fit, and the
+// sysop is told in a box that waits for a key.
+TEST_F(ImportTest, LongFileIdDizIsCutAndTheSysopIsTold) {
+    std::string bytes, fifteen;
+    for (int k = 0; k < 40; ++k) {
+        char line[120];
+        std::snprintf(line, sizeof line, "%02d%097d", k, 0);   // 99 characters
+        bytes += std::string(line) + "\r\n";
+        if (k < 15) fifteen += (k ? std::string(1, Sep) : "") + line;
+    }
+    ASSERT_TRUE(writeHostFile(tempDir + "/long.diz", bytes));
+    useStandInArchiver("copy", tempDir + "/long.diz");
+    put("LONG.ARJ", std::string("\x60\xEA\x2A\0", 4));
+    BrowserState state = load("LONG.ARJ     old\n");
+    backend.push({'x'});
+    EXPECT_EQ(import(state, 0), fifteen);
+    EXPECT_TRUE(backend.finished());
+    EXPECT_EQ(boxRow(11), cp437("╔═══════════════════════════════════════╗"));
+    EXPECT_EQ(boxRow(12), cp437("║ FILE_ID.DIZ of LONG.ARJ     is longer ║"));
+    EXPECT_EQ(boxRow(13), cp437("║ than a description: only the lines    ║"));
+    EXPECT_EQ(boxRow(14), cp437("║ that fit were taken.                  ║"));
+    EXPECT_EQ(boxRow(15), cp437("╚═══════════════════════════════════════╝"));
+}
+
+// Names that would reach outside the download directory are never opened,
+// nor handed to an archiver.
+TEST_F(ImportTest, NamesThatLeaveTheAreaAreNeverExtracted) {
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    ASSERT_TRUE(writeHostFile(host("C:\\LORA\\FILES\\OUT.ARJ"), std::string("\x60\xEA\x2A\0", 4)));
+    BrowserState state = load("..\\OUT.ARJ   stays\n"
+                              "../OUT.ARJ   stays\n"
+                              "C:OUT.ARJ    stays\n");
+    for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(import(state, slot), "stays") << slot;
+    EXPECT_FALSE(fs::exists(tempDir + "/fakearc.log"));
+}
+
+// ---- The keys ----
+
+TEST_F(ImportTest, KeyIStoresAChangedTextAndRedrawsTheScreen) {
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    std::string art = joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ"));
+    put("NEW.ARJ", std::string("\x60\xEA\x2A\0", 4));
+    put("SAME.ARJ", std::string("\x60\xEA\x2A\0", 4));
+    BrowserState state = load("NEW.ARJ      old\n"
+                              "SAME.ARJ     x\n"
+                              "GONE.ARJ     off-line\n");
+    slotDescription(1) = art;
+    const std::string emptyRow = cp437("║") + std::string(78, ' ') + cp437("║");
+
+    state.cursorRow = 2;   // unchanged text: nothing stored, the screen redrawn all the same
+    press(state, 'I');
+    EXPECT_EQ(slotDescription(1), art);
+    EXPECT_EQ(state.listStatus & ModifiedStatus, 0);
+    EXPECT_EQ(screenRow(12), emptyRow);
+    EXPECT_EQ(screenRow(2).substr(0, 18), cp437("╔═[ 1 - Uploads ]═"));
+
+    state.cursorRow = 3;   // off-line: nothing runs
+    fs::remove(tempDir + "/fakearc.log");
+    press(state, 'I');
+    EXPECT_FALSE(fs::exists(tempDir + "/fakearc.log"));
+    EXPECT_EQ(slotDescription(2), "off-line");
+
+    state.cursorRow = 1;
+    press(state, 'I');
+    EXPECT_EQ(slotDescription(0), art);
+    EXPECT_NE(state.listStatus & ModifiedStatus, 0);
+    EXPECT_EQ(screenRow(12), emptyRow);
+}
+
+TEST_F(ImportTest, AltIUntagsTheEntriesWhoseTextChanged) {
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    std::string art = joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ"));
+    for (const char* name : {"A.ARJ", "B.ARJ", "C.ARJ"}) put(name, std::string("\x60\xEA\x2A\0", 4));
+    put("D.TXT", "plain text");
+    BrowserState state = load("A.ARJ        old\n"
+                              "B.ARJ        same\n"
+                              "C.ARJ        untagged\n"
+                              "D.TXT        no archive\n"
+                              "E.ARJ        off-line\n"
+                              " a comment\n");
+    slotDescription(1) = art;
+    for (int slot : {0, 1, 3, 4, 5}) slotRecord(slot).flags |= TaggedFlag;
+
+    // Nothing changes: the list is not marked and the screen is not redrawn.
+    slotDescription(0) = art;
+    press(state, key::ext(key::AltI));
+    EXPECT_EQ(state.listStatus & ModifiedStatus, 0);
+    EXPECT_EQ(boxRow(12), cp437("║ Reading FILE_ID.DIZ from B.ARJ        ║"));
+
+    slotDescription(0) = "old";
+    press(state, key::ext(key::AltI));
+    EXPECT_EQ(slotDescription(0), art);
+    EXPECT_EQ(slotDescription(2), "untagged");
+    EXPECT_EQ(slotDescription(3), "no archive");
+    EXPECT_NE(state.listStatus & ModifiedStatus, 0);
+    const int wantFlags[] = {0, TaggedFlag, 0, TaggedFlag, TaggedFlag, CommentLineFlag | TaggedFlag};
+    for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(slotRecord(slot).flags, wantFlags[slot]) << slot;
+    EXPECT_EQ(screenRow(12), cp437("║") + std::string(78, ' ') + cp437("║"));
+}
+
+// The saved list holds an imported text and gives it back whole (a final
+// line end of FILE_ID.DIZ leaves no line of its own in FILES.BBS), and saving
+// it again writes the same bytes.
+TEST_F(ImportTest, ImportedTextSurvivesSavingAndReading) {
+    useStandInArchiver("copy", DataDir + "diz/SuperHackerDocs_PGP-SIGS.ZIP_SIG_FILE_ID.DIZ");
+    put("SIG.ARJ", std::string("\x60\xEA\x2A\0", 4));
+    put("ART.ARJ", std::string("\x60\xEA\x2A\0", 4));
+    BrowserState state = load("SIG.ARJ      old\n"
+                              "ART.ARJ      old\n");
+    press(state, 'I');
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    state.cursorRow = 2;
+    press(state, 'I');
+    std::string binary = slotDescription(0), art = slotDescription(1);
+    ASSERT_NE(binary, "old");
+    ASSERT_EQ(art, joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
+    auto save = [&] {
+        return writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber, state.last);
+    };
+    ASSERT_EQ(save(), 0);
+    std::string saved = readList(1);
+    EXPECT_NE(saved.find(crlf("ART.ARJ      \xB0\xB1\xB2\xDB Enhanced Dragons & Dungeons \xDB\xB2\xB1\xB0\n"
+                              " >Version 1.01 ALPHA [Pre-Beta Release]\n")),
+              std::string::npos)
+        << saved;
+    ASSERT_EQ(readFileList(1, 0), 2);
+    EXPECT_EQ(fileTable.damage, ListDamage::None);
+    auto withoutFinalLineEnd = [](std::string text) {
+        if (!text.empty() && text.back() == Sep) text.pop_back();
+        return text;
+    };
+    EXPECT_EQ(slotDescription(0), withoutFinalLineEnd(binary));
+    EXPECT_EQ(slotDescription(1), withoutFinalLineEnd(art));
+    ASSERT_EQ(save(), 0);
+    EXPECT_EQ(readList(1), saved);
+}
+
+}  // namespace
