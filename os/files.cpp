@@ -513,3 +513,16 @@ std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime) {
     local.tm_isdst = -1;
     return std::mktime(&local);
 }
+
+bool stampFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime) {
+    FILE* file = openFile(dosPath, "r+b");
+    if (!file) return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = timeOfFat(fatDate, fatTime);
+    times[1].tv_nsec = 0;
+    bool ok = ::futimens(::fileno(file), times) == 0;
+    if (std::fclose(file) != 0) ok = false;
+    return ok;
+}

@@ -108,6 +108,10 @@ bool copyPermissions(std::string_view fromDosPath, std::string_view toDosPath);
 // Makes a second name for a file (a hard link; a copy where links fail).
 bool copyFile(std::string_view fromDosPath, std::string_view toDosPath);
 bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
+// Opens a regular file for reading and writing and sets its modification
+// time through that open file; false when it cannot be opened so (missing,
+// not a regular file, not writable) or the time cannot be set.
+bool stampFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
 
 // FAT date and time of a moment in local time; before 1980 reads as 1980-01-01.
 void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime);
