@@ -59,6 +59,15 @@ void copyOneEntry(BrowserState& state);           // C
 void moveOneEntry(BrowserState& state);           // M
 void copyTaggedEntries(BrowserState& state);      // Alt-C
 void moveTaggedEntries(BrowserState& state);      // Alt-M
+// Copies ('C') or moves ('M') the entry of slot first + row - 1 of the area at
+// currentArea (its files in sourceDirectory) into the destination area, which
+// the sysop chooses in the selector when destinationArea is 0: the file
+// (none for an off-line entry) and the entry, appended to the destination's
+// list. Returns the destination for a walk over tagged entries to go on with,
+// or 0 when the walk is to stop. carriedOver tells whether the entry arrived;
+// only then may a move delete its source.
+int copyOrMoveEntry(int first, int row, char operation, int currentArea, int destinationArea,
+                    const char* sourceDirectory, bool& carriedOver);
 
 // Descriptions from FILE_ID.DIZ, picture sizes and the picture viewer
 // (import.cpp, pictures.cpp).

@@ -83,6 +83,18 @@ std::string joined(const std::vector<ListBlock>& blocks) {
     return text;
 }
 
+const ListBlock& blockNamed(const std::vector<ListBlock>& blocks, const std::string& name) {
+    static const ListBlock none;
+    for (const ListBlock& block : blocks)
+        if (block.name == name) return block;
+    return none;
+}
+
+std::time_t modifiedTime(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mtime : -1;
+}
+
 // The program on a fresh demo BBS, running in a tmux pane of 80 x 25.
 class CommandsInTmux : public ::testing::Test {
 protected:
@@ -218,6 +230,74 @@ TEST_F(CommandsInTmux, DeleteSortAndSave) {
     ASSERT_TRUE(waitUntil([&] { return fs::exists(uploads + "FILES.BAK"); })) << pane();
     EXPECT_EQ(readHostFile(uploads + "FILES.BAK"), expected);
     EXPECT_EQ(readHostFile(uploads + "FILES.BBS"), expected);
+    leaveAndQuit();
+}
+
+// Tag two files, move them with Alt-M into the utilities area chosen in the
+// selector, save with F2: the files are in the destination directory with
+// their times and gone from the source; the source list lost their entries,
+// the destination list gained them in the writer's form, and loading and
+// saving the destination list gives back the same bytes.
+TEST_F(CommandsInTmux, MoveTwoTaggedFilesIntoAnotherArea) {
+    const std::string uploads = bbs + "/FILES/UPLOADS/", utils = bbs + "/FILES/UTILS/";
+    const std::string uploadsList = readHostFile(uploads + "FILES.BBS");
+    const std::string utilsList = readHostFile(utils + "FILES.BBS");
+    const std::vector<std::string> moved = {"MORVDEMO.ZIP", "LORAUTIL.ZIP"};
+    std::vector<std::string> contents;
+    std::vector<std::time_t> times;
+    for (const std::string& name : moved) {
+        contents.push_back(readHostFile(uploads + name));
+        times.push_back(modifiedTime(uploads + name));
+        ASSERT_FALSE(contents.back().empty());
+        ASSERT_FALSE(fs::exists(utils + name));
+    }
+
+    start();
+    ASSERT_TRUE(waitForPane("Sysop only")) << pane();
+    press("Enter", "MORVDEMO.ZIP");
+    sendKey("Down");
+    sendKey("Space");
+    sendKey("Space");
+    ASSERT_TRUE(waitUntil([&] { return holds(lineWith("LORAUTIL.ZIP"), "√"); })) << pane();
+    pressUntil("M-m", [](const std::string& screen) {
+        return holds(screen, "2 - BBS utilities") && !holds(screen, "MORVDEMO.ZIP");
+    });
+    sendKey("Down");
+    pressUntil("Enter", [](const std::string& screen) {
+        return holds(screen, "QWKMAIL.ZIP") && !holds(screen, "MORVDEMO.ZIP") && !holds(screen, "LORAUTIL.ZIP");
+    });
+    sendKey("F2");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(uploads + "FILES.BAK"); })) << pane();
+
+    for (size_t k = 0; k < moved.size(); ++k) {
+        SCOPED_TRACE(moved[k]);
+        EXPECT_FALSE(fs::exists(uploads + moved[k]));
+        EXPECT_EQ(readHostFile(utils + moved[k]), contents[k]);
+        EXPECT_EQ(modifiedTime(utils + moved[k]), times[k]);
+    }
+    std::vector<ListBlock> source = listBlocks(uploadsList);
+    const std::string appended = blockNamed(source, "MORVDEMO.ZIP").text + blockNamed(source, "LORAUTIL.ZIP").text;
+    ASSERT_TRUE(holds(appended, " >"));   // a description of more lines
+    source.erase(std::remove_if(source.begin(), source.end(),
+                                [&](const ListBlock& block) {
+                                    return block.name == moved[0] || block.name == moved[1];
+                                }),
+                 source.end());
+    ASSERT_TRUE(waitUntil([&] { return readHostFile(uploads + "FILES.BBS") == joined(source); }))
+        << readHostFile(uploads + "FILES.BBS");
+    EXPECT_EQ(readHostFile(utils + "FILES.BBS"), utilsList + appended);
+
+    // The destination list, loaded and saved, keeps its bytes and shows the
+    // moved files at its end.
+    pressUntil("Escape", [](const std::string& screen) { return holds(screen, "Sysop only"); });
+    sendKey("Down");
+    press("Enter", "ARCFIX.ZIP");
+    press("End", "LORAUTIL.ZIP");
+    EXPECT_TRUE(holds(pane(), "MORVDEMO.ZIP")) << pane();
+    sendKey("F2");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(utils + "FILES.BAK"); })) << pane();
+    EXPECT_EQ(readHostFile(utils + "FILES.BBS"), utilsList + appended);
+    EXPECT_EQ(readHostFile(utils + "FILES.BAK"), utilsList + appended);
     leaveAndQuit();
 }
 
