@@ -2,14 +2,18 @@
 // and the archive view.
 #include "browser/commands.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "areas/filetable.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "os/clock.h"
 #include "os/files.h"
+#include "os/process.h"
 #include "ui/frame.h"
 
 namespace {
@@ -44,20 +48,20 @@ bool askAboutTagged(const char* verb) {
 }
 
 void tellNotDeleted(const std::string& name) {
-    drawBox(20, 9, {cp437("╔══════════════════════════════════════╗"),
-                    cp437("║ The file              was not        ║"),
-                    cp437("║ deleted; its entry stays in the list.║"),
-                    cp437("╚══════════════════════════════════════╝")});
-    writeNameAt(31, 10, name);
+    drawBox(18, 9, {cp437("╔════════════════════════════════════════╗"),
+                    cp437("║ The file              was not deleted; ║"),
+                    cp437("║ its entry stays in the list.           ║"),
+                    cp437("╚════════════════════════════════════════╝")});
+    writeNameAt(29, 10, name);
     waitForAnyKey();
 }
 
 void tellTaggedNotDeleted(int count) {
-    drawBox(20, 9, {cp437("╔══════════════════════════════════════╗"),
-                    cp437("║       file(s) could not be deleted;  ║"),
-                    cp437("║ they stay in the list, untagged.     ║"),
-                    cp437("╚══════════════════════════════════════╝")});
-    gotoXY(22, 10);
+    drawBox(18, 9, {cp437("╔════════════════════════════════════════╗"),
+                    cp437("║       file(s) could not be deleted;    ║"),
+                    cp437("║ their entries stay in the list.        ║"),
+                    cp437("╚════════════════════════════════════════╝")});
+    gotoXY(20, 10);
     consolePrintf("%5d", count);
     waitForAnyKey();
 }
@@ -131,11 +135,13 @@ void removeTaggedEntriesOf(BrowserState& state, bool confirmed) {
     finishRemoval(state);
 }
 
+// A file that is no longer there counts as deleted: its entry may go.
 bool deleteFileFromDisk(const BrowserState& state, int slot) {
     const FileRecord& record = slotRecord(slot);
     if (record.size <= 0 || record.name.empty()) return true;   // off-line, or a comment line
     if (!nameStaysInArea(record.name)) return false;
-    return deleteFile(slotFilePath(state, slot));
+    const std::string path = slotFilePath(state, slot);
+    return deleteFile(path) || !fileExists(path);
 }
 
 void deleteOneEntry(BrowserState& state, bool confirmed) {
@@ -173,7 +179,121 @@ void deleteTaggedEntries(BrowserState& state, bool confirmed) {
     removeTaggedEntriesOf(state, true);
 }
 
-void touchOneFile(BrowserState&) {}
-void touchTaggedFiles(BrowserState&) {}
-void showAreaInformation(BrowserState&) {}
-void viewArchiveUnderCursor(BrowserState&) {}
+namespace {
+
+// Now as a FAT date and time: seconds in two-second units, years from 1980.
+void fatDateTimeNow(uint16_t& fatDate, uint16_t& fatTime) {
+    LocalDateTime now = currentDateTime();
+    int years = std::clamp(now.year - 1980, 0, 127);
+    fatDate = static_cast<uint16_t>(years << 9 | (now.month & 0x0F) << 5 | (now.day & 0x1F));
+    fatTime = static_cast<uint16_t>((now.hour & 0x1F) << 11 | (now.minute & 0x3F) << 5 | (now.second / 2 & 0x1F));
+}
+
+constexpr int InfoBoxWidth = 76;
+constexpr int InfoTextWidth = 72;   // from column 4 up to the blank before the border
+
+void drawInformationBox() {
+    usePopupColors();
+    const std::string blank = cp437("║") + std::string(InfoBoxWidth - 2, ' ') + cp437("║");
+    gotoXY(2, 5);
+    writeText(cp437("╔") + cp437Repeated("═", InfoBoxWidth - 2) + cp437("╗"));
+    for (int row = 6; row <= 16; ++row) {
+        gotoXY(2, row);
+        writeText(blank);
+    }
+    gotoXY(2, 17);
+    writeText(cp437("╚") + cp437Repeated("═", InfoBoxWidth - 2) + cp437("╝"));
+}
+
+void writeInformation(int column, int row, const char* format, long long value) {
+    char text[100];
+    std::snprintf(text, sizeof text, format, value);
+    gotoXY(column, row);
+    writeText(text);
+}
+
+}  // namespace
+
+void touchFile(BrowserState& state, int slot) {
+    FileRecord& record = slotRecord(slot);
+    if (record.name.empty() || !nameStaysInArea(record.name)) return;
+    const std::string path = slotFilePath(state, slot);
+    uint16_t fatDate, fatTime;
+    fatDateTimeNow(fatDate, fatTime);
+    if (!stampFileDateTime(path, fatDate, fatTime)) return;
+    FoundFile found;
+    if (findNormalFile(path, found)) record.date = found.fatDate;
+}
+
+void touchOneFile(BrowserState& state) {
+    if (onCdRom(state)) return;
+    touchFile(state, cursorSlot(state));
+}
+
+void touchTaggedFiles(BrowserState& state) {
+    if (onCdRom(state)) return;
+    for (int slot = 0; slot <= state.last; ++slot) {
+        if (!isTagged(slot)) continue;
+        touchFile(state, slot);
+        clearTag(slot);
+    }
+}
+
+// Counts and sizes are summed in 64 bits: an area may hold more than 2 GB.
+void showAreaInformation(BrowserState& state) {
+    long long files = 0, size = 0, taggedFiles = 0, taggedSize = 0;
+    for (int slot = 0; slot <= state.last; ++slot) {
+        const FileRecord& record = slotRecord(slot);
+        size += record.size;
+        if (record.name.empty()) continue;
+        ++files;
+        if (!isTagged(slot)) continue;
+        ++taggedFiles;
+        taggedSize += record.size;
+    }
+    drawInformationBox();
+    writeInformation(4, 6, "General information for file-area %lld.", state.area.areaNumber);
+    gotoXY(4, 8);
+    writeText(boxText(std::string("Area name: '") + state.area.areaName + "'", InfoTextWidth));
+    writeInformation(4, 10, "Total files in this area       : %lld", files);
+    writeInformation(4, 11, "Total size of the files on-line: %lld", size);
+    writeInformation(4, 13, "Number of files tagged  : %lld", taggedFiles);
+    writeInformation(4, 14, "Size of the files tagged: %lld", taggedSize);
+    gotoXY(48, 16);
+    writeText("Press any key to continue...");
+    waitForAnyKey();
+}
+
+int archiverOfFile(const std::string& dosPath) {
+    FILE* file = openFile(dosPath, "rb");
+    if (!file) return -1;
+    char header[10];
+    std::size_t length = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    // Every byte read is looked at: a zero byte early in the header (an LZH
+    // header checksum may be 0) does not hide a signature behind it.
+    const std::string_view bytes(header, length);
+    const int last = std::min<int>(settings.lastArchiverIndex, ArchiverCount - 1);
+    for (int index = 1; index <= last; ++index) {
+        const ArchiverDef& archiver = settings.archivers[index];
+        std::string_view signature(archiver.signature, strnlen(archiver.signature, sizeof archiver.signature));
+        if (!signature.empty() && bytes.find(signature) != std::string_view::npos) return index;
+    }
+    return -1;
+}
+
+void viewArchive(const BrowserState& state, int slot) {
+    const FileRecord& record = slotRecord(slot);
+    if (!record.name.empty() && nameStaysInArea(record.name)) {
+        const std::string path = slotFilePath(state, slot);
+        if (archiverOfFile(path) > 0) runCommand(std::string(settings.archiveShell) + " " + commandPath(path));
+    }
+    setCursorShape(CursorShape::Hidden);
+}
+
+void viewArchiveUnderCursor(BrowserState& state) {
+    int slot = cursorSlot(state);
+    if (slotRecord(slot).size <= 0 || settings.archiveShell[0] == '\0') return;
+    viewArchive(state, slot);
+    redrawBrowserScreen(state);
+}

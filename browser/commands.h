@@ -34,9 +34,22 @@ void touchOneFile(BrowserState& state);           // F
 void touchTaggedFiles(BrowserState& state);       // Alt-F
 void showAreaInformation(BrowserState& state);    // ?
 void viewArchiveUnderCursor(BrowserState& state); // A
+// Sets the date and time of the slot's file to now (in FAT precision) and
+// takes the file's new date into the entry; nothing when it cannot be opened.
+void touchFile(BrowserState& state, int slot);
+// The archiver entry (1 up to the last configured) whose signature the first
+// ten bytes of the file hold; -1 when none does or the file cannot be read.
+int archiverOfFile(const std::string& dosPath);
+// Runs the archive shell on the slot's file when it is an archive.
+void viewArchive(const BrowserState& state, int slot);
 
 // Sorting (sort.cpp).
 void sortList(BrowserState& state);               // S
+// Sorts the file entries of slots 0..last by the key ('F', 'D', 'S' ascending;
+// Ctrl-F, Ctrl-D, Ctrl-S descending); comment lines keep their slots. Among
+// equal values an ascending sort reverses the previous order and a
+// descending one keeps it. Any other key sorts nothing.
+int sortFileTable(int sortKey, int last);
 
 // The description editor (editor.cpp).
 void editEntryUnderCursor(BrowserState& state);   // Enter
@@ -46,6 +59,15 @@ void copyOneEntry(BrowserState& state);           // C
 void moveOneEntry(BrowserState& state);           // M
 void copyTaggedEntries(BrowserState& state);      // Alt-C
 void moveTaggedEntries(BrowserState& state);      // Alt-M
+// Copies ('C') or moves ('M') the entry of slot first + row - 1 of the area at
+// currentArea (its files in sourceDirectory) into the destination area, which
+// the sysop chooses in the selector when destinationArea is 0: the file
+// (none for an off-line entry) and the entry, appended to the destination's
+// list. Returns the destination for a walk over tagged entries to go on with,
+// or 0 when the walk is to stop. carriedOver tells whether the entry arrived;
+// only then may a move delete its source.
+int copyOrMoveEntry(int first, int row, char operation, int currentArea, int destinationArea,
+                    const char* sourceDirectory, bool& carriedOver);
 
 // Descriptions from FILE_ID.DIZ, picture sizes and the picture viewer
 // (import.cpp, pictures.cpp).

@@ -481,3 +481,150 @@ std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime) {
     local.tm_isdst = -1;
     return std::mktime(&local);
 }
+
+bool stampFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime) {
+    FILE* file = openFile(dosPath, "r+b");
+    if (!file) return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = timeOfFat(fatDate, fatTime);
+    times[1].tv_nsec = 0;
+    bool ok = ::futimens(::fileno(file), times) == 0;
+    if (std::fclose(file) != 0) ok = false;
+    return ok;
+}
+
+bool sameDirectory(std::string_view firstDosDirectory, std::string_view secondDosDirectory) {
+    struct stat first, second;
+    if (::stat(hostPath(firstDosDirectory).c_str(), &first) != 0 || !S_ISDIR(first.st_mode)) return false;
+    if (::stat(hostPath(secondDosDirectory).c_str(), &second) != 0 || !S_ISDIR(second.st_mode)) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+namespace {
+
+// Puts a finished temporary file in place under `target`. Without
+// replaceExisting a target that exists (or appears meanwhile) is never
+// replaced: the rename refuses it where the file system can, and the name is
+// looked at just before where it cannot.
+bool moveIntoPlace(const std::string& temporary, const std::string& target, bool replaceExisting) {
+    if (replaceExisting) return ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    struct stat info;
+    if (::lstat(target.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+}  // namespace
+
+CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExisting,
+                       const std::function<void(long long)>& afterBlock) {
+    struct stat sourceInfo;
+    if (!source || ::fstat(::fileno(source), &sourceInfo) != 0) return CopyFault::SourceUnreadable;
+    const std::string target = hostPath(toDosPath);
+    struct stat targetInfo;
+    if (::lstat(target.c_str(), &targetInfo) == 0) {
+        if (!replaceExisting) return CopyFault::TargetExists;
+        if (S_ISDIR(targetInfo.st_mode)) return CopyFault::TargetUnwritable;
+    }
+    // A hidden name, so that a copy cut off by a crash is never listed as a
+    // file of the area; a stale one of an earlier copy is removed first.
+    const std::string temporary = parentDirectory(target) + "/." + std::string(namePart(target)) + ".$$$";
+    ::unlink(temporary.c_str());
+    int out = createExclusive(temporary, 0666);
+    if (out < 0) return CopyFault::TargetUnwritable;
+
+    CopyFault fault = CopyFault::None;
+    long long total = 0;
+    char block[CopyBlockSize];
+    for (;;) {
+        std::size_t n = std::fread(block, 1, sizeof block, source);
+        if (n > 0) {
+            if (!writeAll(out, std::string_view(block, n))) {
+                fault = CopyFault::TargetUnwritable;
+                break;
+            }
+            total += static_cast<long long>(n);
+            if (afterBlock) afterBlock(total);
+        }
+        if (n < sizeof block) {
+            if (std::ferror(source)) fault = CopyFault::SourceUnreadable;
+            break;
+        }
+    }
+    if (fault == CopyFault::None) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, sourceInfo.st_mtim};
+        if (::fsync(out) != 0 || ::futimens(out, times) != 0) fault = CopyFault::TargetUnwritable;
+    }
+    if (::close(out) != 0 && fault == CopyFault::None) fault = CopyFault::TargetUnwritable;
+    if (fault == CopyFault::None && !moveIntoPlace(temporary, target, replaceExisting))
+        fault = errno == EEXIST ? CopyFault::TargetExists : CopyFault::TargetUnwritable;
+    if (fault != CopyFault::None) {
+        ::unlink(temporary.c_str());
+        return fault;
+    }
+    syncDirectoryOf(target);
+    return CopyFault::None;
+}
+
+namespace {
+
+// The length of a file's text without the Ctrl-Z bytes that end it.
+bool textLength(int fd, off_t size, off_t& length) {
+    length = size;
+    char tail[512];
+    while (length > 0) {
+        off_t from = length > static_cast<off_t>(sizeof tail) ? length - static_cast<off_t>(sizeof tail) : 0;
+        std::size_t want = static_cast<std::size_t>(length - from);
+        if (::pread(fd, tail, want, from) != static_cast<ssize_t>(want)) return false;
+        std::size_t k = want;
+        while (k > 0 && tail[k - 1] == 0x1A) --k;
+        length = from + static_cast<off_t>(k);
+        if (k > 0) break;
+    }
+    return true;
+}
+
+bool writeAllAt(int fd, std::string_view data, off_t offset) {
+    while (!data.empty()) {
+        ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool appendTextFile(std::string_view dosPath, std::string_view text) {
+    const std::string path = hostPath(dosPath);
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    off_t length = 0;
+    bool ok = ::fstat(fd, &info) == 0 && textLength(fd, info.st_size, length);
+    std::string bytes;
+    if (ok && length > 0) {
+        char lastByte = 0;
+        ok = ::pread(fd, &lastByte, 1, length - 1) == 1;
+        if (lastByte != '\n' && lastByte != '\r') bytes = "\r\n";
+    }
+    if (ok) {
+        bytes += crLfText(text);
+        ok = writeAllAt(fd, bytes, length) && ::ftruncate(fd, length + static_cast<off_t>(bytes.size())) == 0 &&
+             ::fsync(fd) == 0;
+        if (!ok && ::ftruncate(fd, length) != 0) {
+            // The part that arrived cannot be taken back either.
+        }
+    }
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}

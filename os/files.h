@@ -2,9 +2,11 @@
 // and writing, searches for normal files, FAT dates, rename that refuses to
 // overwrite. Every path argument is a DOS path text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +104,36 @@ bool renameFile(std::string_view fromDosPath, std::string_view toDosPath);   // 
 // Renames over an existing target in one step and makes the rename durable.
 bool replaceFile(std::string_view fromDosPath, std::string_view toDosPath);
 bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
+// Opens a regular file for reading and writing and sets its modification
+// time through that open file; false when it cannot be opened so (missing,
+// not a regular file, not writable) or the time cannot be set.
+bool stampFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
+
+// Whether two directory paths name the same directory, however each is spelt
+// (letter case, separators, links); false when either does not exist.
+bool sameDirectory(std::string_view firstDosDirectory, std::string_view secondDosDirectory);
+
+// Why a copy did not arrive.
+enum class CopyFault { None, SourceUnreadable, TargetUnwritable, TargetExists };
+// Copies the open file `source` (read from where it stands to its end) to
+// toDosPath without ever leaving a partial file there: the bytes go into a
+// temporary file in the target's directory, which is flushed to the disk,
+// given the source's modification time and renamed into place only when it is
+// complete. An existing target is replaced only with replaceExisting (and then
+// in one rename); anything that fails removes the temporary file and leaves
+// the target as it was. afterBlock, when given, receives the running byte
+// count after every block of CopyBlockSize bytes.
+constexpr std::size_t CopyBlockSize = 1024;
+CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExisting,
+                       const std::function<void(long long)>& afterBlock = {});
+
+// Adds text (every LF written as CR LF) at the end of a text file, creating
+// the file when it is missing. Ctrl-Z bytes that end the file are dropped
+// first, and when the file then does not end with a line end, one is written
+// before the text, so that the text starts a line of its own that a reader
+// sees. The file is flushed to the disk; false when anything failed, and the
+// file then holds no part of the text.
+bool appendTextFile(std::string_view dosPath, std::string_view text);
 
 // FAT date and time of a moment in local time; before 1980 reads as 1980-01-01.
 void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime);

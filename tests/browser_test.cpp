@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"100 PgUp near the start", 99, 20, 5, {PgUp}, 0, 1},
         MoveCase{"100 Up on row 1 scrolls", 99, 30, 1, {Up}, 29, 1},
         MoveCase{"100 Up at the start", 99, 0, 1, {Up}, 0, 1},
-        MoveCase{"plain codes that share a scan code", 99, 30, 1, {'O', 'P', 'I', 'S'}, 30, 1}),
+        MoveCase{"plain codes that share a scan code", 99, 30, 1, {'O', 'P', 'I'}, 30, 1}),
     [](const ::testing::TestParamInfo<MoveCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)

@@ -1,0 +1,448 @@
+// Copy and move between areas on a small BBS of three areas (the third on
+// CD-ROM), with scripted keys: the selector chooses the destination, the
+// boxes ask and tell, files and lists are compared by bytes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "areas/filelist.h"
+#include "areas/filetable.h"
+#include "browser/browser.h"
+#include "browser/commands.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/keys.h"
+#include "console/scripted.h"
+#include "tests/support/bbsfixture.h"
+#include "tests/support/unprivileged.h"
+#include "ui/frame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using key::ext;
+
+constexpr int Down = ext(key::Down), End = ext(key::End), AltT = ext(key::AltT), AltC = ext(key::AltC),
+              AltM = ext(key::AltM), F2 = ext(key::F2);
+
+std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    when.tm_isdst = -1;
+    return std::mktime(&when);
+}
+
+class CopyMoveTest : public BbsFixture {
+protected:
+    void SetUp() override {
+        BbsFixture::SetUp();
+        setAreas(threeAreas());
+        resetConsole();
+        setConsoleBackend(&backend);
+        drawScreenFrame(true);
+    }
+    void TearDown() override {
+        setConsoleBackend(nullptr);
+        resetConsole();
+        BbsFixture::TearDown();
+    }
+
+    // 1 Uploads, 2 Utilities, 3 a CD-ROM; the selector opens on area 1, so
+    // Down Enter chooses Utilities, Down Down Enter the CD-ROM.
+    static std::vector<AreaSpec> threeAreas() {
+        std::vector<AreaSpec> list = defaultAreas();
+        list.push_back({"Shareware CD", 30, "C:\\CDROM\\", "", 0, 0, true});
+        return list;
+    }
+
+    void browseUntilKeysRunOut(std::vector<int> keys) {
+        backend.push(std::move(keys));
+        EXPECT_THROW(browseArea(1), ScriptExhausted);
+    }
+    void browse(std::vector<int> keys) {
+        backend.push(std::move(keys));
+        EXPECT_EQ(browseArea(1), 0);
+        EXPECT_TRUE(backend.finished());
+    }
+    static std::string windowRow(int row) { return screenRow(row + 2).substr(1, 78); }
+    static std::string windowText(int column, int row, int width) {
+        return cp437ToUtf8(screenRow(row + 2).substr(static_cast<size_t>(column), static_cast<size_t>(width)));
+    }
+    static std::string padded(std::string text) {
+        text.resize(78, ' ');
+        return text;
+    }
+
+    std::string uploadFile(const std::string& name) const { return host("C:\\LORA\\FILES\\UPLOAD\\" + name); }
+    std::string utilFile(const std::string& name) const { return host("C:\\LORA\\FILES\\UTIL\\" + name); }
+    static std::time_t modified(const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+    }
+    static bool exists(const std::string& path) { return fs::exists(path); }
+    void emptyUtil() const {
+        for (const auto& entry : fs::directory_iterator(host("C:\\LORA\\FILES\\UTIL\\"))) fs::remove_all(entry.path());
+    }
+
+    // Five files in area 1, each with its own time, and an untagged sixth
+    // behind a comment line.
+    struct Five {
+        const char* name;
+        int size;
+        std::string line;   // as the list holds it
+    };
+    const std::vector<Five> five = {
+        {"ABCDEFGH.ZIP", 1200, "ABCDEFGH.ZIP Twelve characters\r\n > second line\r\n > third line\r\n"},
+        {"A.Z", 3, "A.Z          Three characters\r\n"},
+        {"C.ZIP", 1500, "C.ZIP        Charlie\r\n"},
+        {"D.ZIP", 2049, "D.ZIP        Delta\r\n"},
+        {"E.ZIP", 1, "E.ZIP        Echo\r\n"},
+    };
+    std::time_t timeOf(size_t k) const { return localTime(1996, 3, static_cast<int>(k) + 1, 10, 20, 30 + 2 * static_cast<int>(k)); }
+    void layOutFive() {
+        std::string list;
+        for (size_t k = 0; k < five.size(); ++k) {
+            list += five[k].line;
+            addFile(1, five[k].name, five[k].size, timeOf(k));
+        }
+        list += crlf(" -- not moved --\nKEEP.TXT     Stays here\n");
+        addFile(1, "KEEP.TXT", 10);
+        writeList(1, list);
+    }
+    std::string fiveAppended() const {
+        std::string text;
+        for (const Five& file : five) text += file.line;
+        return text;
+    }
+    void expectFiveArrived() {
+        for (size_t k = 0; k < five.size(); ++k) {
+            SCOPED_TRACE(five[k].name);
+            EXPECT_EQ(fs::file_size(utilFile(five[k].name)), static_cast<uintmax_t>(five[k].size));
+            EXPECT_EQ(modified(utilFile(five[k].name)), timeOf(k));
+        }
+    }
+
+    ScriptedBackend backend;
+};
+
+// ---- The destination ----
+
+TEST_F(CopyMoveTest, TheCurrentAreaIsRefusedAndNothingIsTouched) {
+    layOutFive();
+    const std::string list = readList(1);
+    browseUntilKeysRunOut({'M', key::Enter});
+    EXPECT_EQ(windowText(17, 9, 44), "╔══════════════════════════════════════════╗");
+    EXPECT_EQ(windowText(17, 10, 44), "║ You can't move to the current file-area! ║");
+    EXPECT_EQ(windowText(17, 11, 44), "╚══════════════════════════════════════════╝");
+    resetConsole();
+    browseUntilKeysRunOut({'c', key::Enter});
+    EXPECT_EQ(windowText(17, 10, 44), "║ You can't copy to the current file-area! ║");
+
+    // A tagged walk stops at once: every entry stays, tagged; nothing to save.
+    resetConsole();
+    browse({AltT, AltM, key::Enter, 'x', key::Esc});
+    for (int row = 1; row <= 5; ++row) EXPECT_EQ(windowRow(row).substr(0, 1), cp437("√")) << row;
+    for (const Five& file : five) EXPECT_TRUE(exists(uploadFile(file.name))) << file.name;
+    EXPECT_EQ(readList(1), list);
+    EXPECT_FALSE(exists(utilFile("FILES.BBS")));
+}
+
+TEST_F(CopyMoveTest, NoChoiceOrACdRomDestinationDoesNothing) {
+    layOutFive();
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"Esc in the selector", {AltT, AltM, key::Esc, key::Esc}},
+        {"a CD-ROM destination", {AltT, AltM, Down, Down, key::Enter, key::Esc}},
+        {"one entry into a CD-ROM", {'M', Down, Down, key::Enter, key::Esc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetConsole();
+        browse(c.keys);   // no box and nothing to save
+        for (const Five& file : five) EXPECT_TRUE(exists(uploadFile(file.name))) << file.name;
+        EXPECT_TRUE(fs::is_empty(host("C:\\CDROM\\")));
+    }
+}
+
+// A missing SYSFILE.DAT when the selector opens counts as no choice.
+TEST_F(CopyMoveTest, AMissingAreaFileIsNoChoice) {
+    layOutFive();
+    readFileList(1, 0);
+    fs::remove(tempDir + "/LORA/SYSFILE.DAT");
+    bool carriedOver = true;
+    EXPECT_EQ(copyOrMoveEntry(0, 1, 'M', 1, 0, "C:\\LORA\\FILES\\UPLOAD\\", carriedOver), 0);
+    EXPECT_FALSE(carriedOver);
+    EXPECT_EQ(backend.keysRead, 0);
+}
+
+// ---- Walks over tagged entries ----
+
+TEST_F(CopyMoveTest, ATaggedCopyOfFiveAsksOnceAndUntagsThem) {
+    layOutFive();
+    const std::string list = readList(1);
+    browse({AltT, End, ' ', AltC, Down, key::Enter, key::Esc});   // one choice, nothing to save
+    for (int row = 1; row <= 7; ++row) EXPECT_EQ(windowRow(row).substr(0, 1), " ") << row;
+    expectFiveArrived();
+    EXPECT_FALSE(exists(utilFile("KEEP.TXT")));
+    EXPECT_EQ(readList(2), fiveAppended());
+    EXPECT_EQ(readList(1), list);
+}
+
+TEST_F(CopyMoveTest, ATaggedMoveOfFiveMovesAllFive) {
+    layOutFive();
+    browse({AltT, End, ' ', AltM, Down, key::Enter, F2, key::Esc});
+    expectFiveArrived();
+    for (const Five& file : five) EXPECT_FALSE(exists(uploadFile(file.name))) << file.name;
+    EXPECT_EQ(readList(1), crlf(" -- not moved --\nKEEP.TXT     Stays here\n"));
+    EXPECT_EQ(readList(2), fiveAppended());
+    EXPECT_TRUE(exists(uploadFile("KEEP.TXT")));
+}
+
+TEST_F(CopyMoveTest, DecliningAReplacementInATaggedMoveKeepsThatEntryUntagged) {
+    layOutFive();
+    addFile(2, "C.ZIP", 7, localTime(2001, 1, 1, 0, 0, 0));
+    browseUntilKeysRunOut({AltT, End, ' ', AltM, Down, key::Enter});
+    EXPECT_EQ(windowText(18, 8, 42), "╔════════════════════════════════════════╗");
+    EXPECT_EQ(windowText(18, 9, 42), "║ Caution! The file C.ZIP        already ║");
+    EXPECT_EQ(windowText(18, 10, 42), "║ exists in the destination directory.   ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ Replace it with the new file? [Y/n]    ║");
+    EXPECT_EQ(windowText(18, 12, 42), "╚════════════════════════════════════════╝");
+
+    emptyUtil();
+    addFile(2, "C.ZIP", 7, localTime(2001, 1, 1, 0, 0, 0));
+    resetConsole();
+    browse({AltT, End, ' ', AltM, Down, key::Enter, 'n', F2, key::Esc});
+    EXPECT_EQ(windowRow(1).substr(0, 13), " C.ZIP       ");
+    EXPECT_TRUE(exists(uploadFile("C.ZIP")));
+    EXPECT_EQ(fs::file_size(utilFile("C.ZIP")), 7u);
+    EXPECT_EQ(modified(utilFile("C.ZIP")), localTime(2001, 1, 1, 0, 0, 0));
+    for (const char* gone : {"ABCDEFGH.ZIP", "A.Z", "D.ZIP", "E.ZIP"}) EXPECT_FALSE(exists(uploadFile(gone))) << gone;
+    EXPECT_EQ(readList(1), crlf("C.ZIP        Charlie\n -- not moved --\nKEEP.TXT     Stays here\n"));
+    EXPECT_EQ(readList(2), five[0].line + five[1].line + five[3].line + five[4].line);
+}
+
+// ---- The entry under the cursor ----
+
+TEST_F(CopyMoveTest, TheEntryUnderTheCursor) {
+    layOutFive();
+    addFile(2, "C.ZIP", 7, localTime(2001, 1, 1, 0, 0, 0));
+    // Declined: the file and the entry stay, nothing is written or asked.
+    browse({Down, Down, 'M', Down, key::Enter, 'x', key::Esc});
+    EXPECT_EQ(windowRow(3).substr(0, 13), " C.ZIP       ");
+    EXPECT_TRUE(exists(uploadFile("C.ZIP")));
+    EXPECT_EQ(fs::file_size(utilFile("C.ZIP")), 7u);
+    EXPECT_FALSE(exists(utilFile("FILES.BBS")));
+
+    // Replaced with Enter: the new file with its own time, the entry moved.
+    browse({Down, Down, 'M', Down, key::Enter, key::Enter, F2, key::Esc});
+    EXPECT_FALSE(exists(uploadFile("C.ZIP")));
+    EXPECT_EQ(fs::file_size(utilFile("C.ZIP")), 1500u);
+    EXPECT_EQ(modified(utilFile("C.ZIP")), timeOf(2));
+    EXPECT_EQ(readList(2), five[2].line);
+    EXPECT_EQ(windowRow(3).substr(0, 13), " D.ZIP       ");
+
+    // C copies and leaves the entry, untouched and not modified.
+    browse({'C', Down, key::Enter, key::Esc});
+    EXPECT_TRUE(exists(uploadFile("ABCDEFGH.ZIP")));
+    EXPECT_EQ(readList(2), five[2].line + five[0].line);
+}
+
+TEST_F(CopyMoveTest, AnOffLineEntryIsCarriedAsAListEntryOnly) {
+    writeList(1, crlf("GONE.ZIP     Not on disk\nA.ZIP        Here\n"));
+    addFile(1, "A.ZIP", 5);
+    browse({'C', Down, key::Enter, key::Esc});
+    EXPECT_EQ(readList(2), crlf("GONE.ZIP     Not on disk\n"));
+    EXPECT_FALSE(exists(utilFile("GONE.ZIP")));
+
+    browse({'M', Down, key::Enter, F2, key::Esc});
+    EXPECT_EQ(readList(2), crlf("GONE.ZIP     Not on disk\nGONE.ZIP     Not on disk\n"));
+    EXPECT_EQ(readList(1), crlf("A.ZIP        Here\n"));
+}
+
+TEST_F(CopyMoveTest, TheProgressBoxCountsTheBytes) {
+    layOutFive();
+    readFileList(1, 0);
+    bool carriedOver = false;
+    EXPECT_EQ(copyOrMoveEntry(2, 1, 'C', 1, 2, "C:\\LORA\\FILES\\UPLOAD\\", carriedOver), 2);
+    EXPECT_TRUE(carriedOver);
+    EXPECT_EQ(windowText(18, 8, 42), "╔════════════════════════════════════════╗");
+    EXPECT_EQ(windowText(18, 9, 42), "║ File C.ZIP        is being copied.     ║");
+    EXPECT_EQ(windowText(18, 10, 42), "║ Total file-size      :    1500         ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ Total bytes processed:    1500         ║");
+    EXPECT_EQ(windowText(18, 12, 42), "╚════════════════════════════════════════╝");
+    EXPECT_EQ(copyOrMoveEntry(0, 4, 'M', 1, 2, "C:\\LORA\\FILES\\UPLOAD\\", carriedOver), 2);
+    EXPECT_EQ(windowText(18, 9, 42), "║ File D.ZIP        is being moved.      ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ Total bytes processed:    2049         ║");
+    EXPECT_EQ(backend.keysRead, 0);
+    EXPECT_TRUE(exists(uploadFile("D.ZIP")));   // deleting is the browser's step
+}
+
+// ---- The destination list ----
+
+TEST_F(CopyMoveTest, TheDestinationListIsTheOneTheAreaUses) {
+    std::vector<AreaSpec> list = threeAreas();
+    list[1].fileListPath = "C:\\LORA\\LISTS\\UTIL.LST";
+    setAreas(list);
+    layOutFive();
+    ASSERT_TRUE(writeHostFile(host("C:\\LORA\\LISTS\\UTIL.LST"), "OLD.ZIP      No line end"));
+    browse({Down, 'C', Down, key::Enter, key::Esc});
+    EXPECT_EQ(readHostFile(host("C:\\LORA\\LISTS\\UTIL.LST")), "OLD.ZIP      No line end\r\n" + five[1].line);
+    EXPECT_FALSE(exists(utilFile("FILES.BBS")));
+    EXPECT_TRUE(exists(utilFile("A.Z")));
+}
+
+TEST_F(CopyMoveTest, AListWithoutAFinalLineEndOrWithAnEndMarkKeepsItsLastEntry) {
+    layOutFive();
+    for (const std::string& before : {std::string("OLD.ZIP      Old"), std::string("OLD.ZIP      Old\r\n\x1a")}) {
+        emptyUtil();
+        writeList(2, before);
+        browse({Down, 'C', Down, key::Enter, key::Esc});
+        EXPECT_EQ(readList(2), "OLD.ZIP      Old\r\n" + five[1].line);
+        // The list reads back whole, with both entries.
+        EXPECT_EQ(readFileList(2, 0), 2);
+    }
+}
+
+// ---- Faults ----
+
+TEST_F(CopyMoveTest, AReadOnlyDestinationIsToldAndTheMoveDeletesNothing) {
+    layOutFive();
+    const std::string sourceList = readList(1);
+    writeList(2, crlf("OLD.ZIP      Old\n"));
+    ASSERT_EQ(::chmod(tempDir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(host(listDosPath(1)).c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(host("C:\\LORA\\FILES\\UTIL\\").c_str(), 0555), 0);
+    std::vector<std::string> screen;
+    ASSERT_TRUE(runUnprivileged([&] {
+        backend.push({AltT, AltM, Down, key::Enter});
+        browseArea(1);
+    }, screen));
+    EXPECT_EQ(cp437ToUtf8(screen[9].substr(18, 42)), "╔════════════════════════════════════════╗");
+    EXPECT_EQ(cp437ToUtf8(screen[10].substr(18, 42)), "║ The file ABCDEFGH.ZIP was not moved.   ║");
+    EXPECT_EQ(cp437ToUtf8(screen[11].substr(18, 42)), "║ It cannot be written into the          ║");
+    EXPECT_EQ(cp437ToUtf8(screen[12].substr(18, 42)), "║ destination directory.                 ║");
+    EXPECT_EQ(cp437ToUtf8(screen[13].substr(18, 42)), "╚════════════════════════════════════════╝");
+
+    // The walk ends there: nothing arrives, nothing is deleted or removed.
+    ASSERT_TRUE(runUnprivileged([&] {
+        backend.push({AltT, AltM, Down, key::Enter, 'x'});
+        browseArea(1);
+    }, screen));
+    EXPECT_EQ(screen[2].substr(1, 13), cp437("√") + "ABCDEFGH.ZIP");
+    ASSERT_EQ(::chmod(host("C:\\LORA\\FILES\\UTIL\\").c_str(), 0755), 0);
+    for (const Five& file : five) {
+        EXPECT_TRUE(exists(uploadFile(file.name))) << file.name;
+        EXPECT_FALSE(exists(utilFile(file.name))) << file.name;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(host("C:\\LORA\\FILES\\UTIL\\"))) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"FILES.BBS"});
+    EXPECT_EQ(readList(2), crlf("OLD.ZIP      Old\n"));
+    EXPECT_EQ(readList(1), sourceList);
+}
+
+TEST_F(CopyMoveTest, AListThatCannotBeWrittenKeepsTheSource) {
+    layOutFive();
+    fs::create_directories(utilFile("FILES.BBS"));   // no file can be written there
+    browseUntilKeysRunOut({' ', AltM, Down, key::Enter});
+    EXPECT_EQ(windowText(18, 9, 42), "║ The file ABCDEFGH.ZIP was not moved.   ║");
+    EXPECT_EQ(windowText(18, 10, 42), "║ Its entry cannot be added to the       ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ destination list.                      ║");
+    // The copy made just now goes again; nothing is deleted or removed.
+    EXPECT_FALSE(exists(utilFile("ABCDEFGH.ZIP")));
+    browse({' ', AltM, Down, key::Enter, 'x', 'M', Down, key::Enter, 'x', key::Esc});
+    EXPECT_TRUE(exists(uploadFile("ABCDEFGH.ZIP")));
+    EXPECT_TRUE(exists(uploadFile("A.Z")));
+    EXPECT_FALSE(exists(utilFile("ABCDEFGH.ZIP")));
+    EXPECT_FALSE(exists(utilFile("A.Z")));
+    EXPECT_EQ(windowRow(1).substr(0, 13), cp437("√") + "ABCDEFGH.ZIP");
+    EXPECT_EQ(windowRow(2).substr(0, 13), " A.Z         ");
+}
+
+// Two areas on one directory: copying would put a file onto itself, and a
+// move would then delete it. However the path is spelt, the entry is refused.
+TEST_F(CopyMoveTest, TwoAreasSharingOneDirectoryAreRefused) {
+    for (const char* spelling : {"C:\\LORA\\FILES\\UPLOAD\\", "c:/lora/files/../files/upload/", "C:\\LINKED\\"}) {
+        SCOPED_TRACE(spelling);
+        std::vector<AreaSpec> list = threeAreas();
+        list[1].downloadPath = spelling;
+        list[1].fileListPath = "C:\\LORA\\LISTS\\UTIL.LST";
+        setAreas(list);
+        fs::remove(tempDir + "/LINKED");
+        fs::create_directory_symlink(host("C:\\LORA\\FILES\\UPLOAD\\"), tempDir + "/LINKED");
+        layOutFive();
+        const std::string before = readHostFile(uploadFile("C.ZIP"));
+        resetConsole();
+        browseUntilKeysRunOut({Down, Down, 'M', Down, key::Enter});
+        EXPECT_EQ(windowText(18, 9, 42), "║ The file C.ZIP        was not moved.   ║");
+        EXPECT_EQ(windowText(18, 10, 42), "║ Both areas use the same directory      ║");
+        EXPECT_EQ(windowText(18, 11, 42), "║ or the same list.                      ║");
+        browse({Down, Down, 'M', Down, key::Enter, 'x', AltT, AltM, Down, key::Enter, 'x', key::Esc});
+        EXPECT_EQ(readHostFile(uploadFile("C.ZIP")), before);
+        EXPECT_EQ(modified(uploadFile("C.ZIP")), timeOf(2));
+        EXPECT_FALSE(exists(host("C:\\LORA\\LISTS\\UTIL.LST")));
+        EXPECT_EQ(windowRow(3).substr(0, 6), cp437("√") + "C.ZIP");
+    }
+
+    // Another directory, but this area's own list.
+    std::vector<AreaSpec> list = threeAreas();
+    list[1].fileListPath = "c:\\lora\\files\\upload\\files.bbs";
+    setAreas(list);
+    layOutFive();
+    const std::string sourceList = readList(1);
+    browseUntilKeysRunOut({'C', Down, key::Enter});
+    EXPECT_EQ(windowText(18, 10, 42), "║ Both areas use the same directory      ║");
+    EXPECT_EQ(readList(1), sourceList);
+    EXPECT_FALSE(exists(utilFile("ABCDEFGH.ZIP")));
+}
+
+TEST_F(CopyMoveTest, NamesLeavingTheAreaAreSkippedWithABox) {
+    layOutFive();
+    ASSERT_TRUE(writeHostFile(host("C:\\LORA\\FILES\\X.ZIP"), "outside"));
+    writeList(1, crlf("..\\X.ZIP     Outside\nC.ZIP        Charlie\n"));
+    browseUntilKeysRunOut({AltT, AltM, Down, key::Enter});
+    EXPECT_EQ(windowText(18, 9, 42), "║ The file ..\\X.ZIP     was not moved.   ║");
+    EXPECT_EQ(windowText(18, 10, 42), "║ Its name leads out of the file area;   ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ it is skipped.                         ║");
+
+    // The walk goes on with the next entry; the skipped one stays, untagged.
+    browse({AltT, AltM, Down, key::Enter, 'x', F2, key::Esc});
+    EXPECT_EQ(readList(1), crlf("..\\X.ZIP     Outside\n"));
+    EXPECT_EQ(readList(2), crlf("C.ZIP        Charlie\n"));
+    EXPECT_EQ(readHostFile(host("C:\\LORA\\FILES\\X.ZIP")), "outside");
+    EXPECT_FALSE(exists(utilFile("X.ZIP")));
+    EXPECT_EQ(windowRow(1).substr(0, 1), " ");
+}
+
+// A file that went away after the list was loaded: told, and nothing arrives.
+TEST_F(CopyMoveTest, AnUnreadableSourceIsTold) {
+    layOutFive();
+    readFileList(1, 0);
+    fs::remove(uploadFile("C.ZIP"));
+    backend.push({'x'});
+    bool carriedOver = true;
+    EXPECT_EQ(copyOrMoveEntry(2, 1, 'M', 1, 2, "C:\\LORA\\FILES\\UPLOAD\\", carriedOver), 0);
+    EXPECT_FALSE(carriedOver);
+    EXPECT_EQ(windowText(18, 9, 42), "║ The file C.ZIP        was not moved.   ║");
+    EXPECT_EQ(windowText(18, 10, 42), "║ It cannot be read.                     ║");
+    EXPECT_FALSE(exists(utilFile("C.ZIP")));
+    EXPECT_FALSE(exists(utilFile("FILES.BBS")));
+}
+
+}  // namespace
