@@ -18,6 +18,11 @@ void appendEntry(std::string& text, int slot) {
     const FileRecord& record = slotRecord(slot);
     const bool comment = testBit(record.flags, CommentLine);
     std::string_view description = record.description;
+    // Separators at the end give no lines: an empty further line at the end
+    // of a description would read back as one more separator, so each save
+    // would change the list again.
+    while (!description.empty() && description.back() == static_cast<char>(LineSeparator))
+        description.remove_suffix(1);
     if (comment) {
         text += ' ';
     } else {
@@ -29,8 +34,6 @@ void appendEntry(std::string& text, int slot) {
     text += '\n';
     while (separator != std::string_view::npos) {
         description.remove_prefix(separator + 1);
-        if (description.empty())
-            break;   // a separator at the end gives no extra line
         // A comment's further line is written as a comment line, unless it
         // begins with ">": that line would read back as a continuation
         // without its ">", so it is written as one and keeps it.

@@ -265,20 +265,10 @@ void showAreaInformation(BrowserState& state) {
 }
 
 int archiverOfFile(const std::string& dosPath) {
-    FILE* file = openFile(dosPath, "rb");
-    if (!file) return -1;
-    char header[10];
-    std::size_t length = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
-    // Every byte read is looked at: a zero byte early in the header (an LZH
-    // header checksum may be 0) does not hide a signature behind it.
-    const std::string_view bytes(header, length);
+    const std::string header = readFirstBytes(dosPath, ArchiveHeaderBytes);
     const int last = std::min<int>(settings.lastArchiverIndex, ArchiverCount - 1);
-    for (int index = 1; index <= last; ++index) {
-        const ArchiverDef& archiver = settings.archivers[index];
-        std::string_view signature(archiver.signature, strnlen(archiver.signature, sizeof archiver.signature));
-        if (!signature.empty() && bytes.find(signature) != std::string_view::npos) return index;
-    }
+    for (int index = 1; index <= last; ++index)
+        if (holdsSignature(header, settings.archivers[index])) return index;
     return -1;
 }
 

@@ -29,16 +29,6 @@ std::string optionsOf(int index) {
     }
 }
 
-// The first bytes of a file; "" when it cannot be read.
-std::string firstBytesOf(const std::string& dosPath) {
-    std::string header(HeaderBytes, '\0');
-    FILE* file = openFile(dosPath, "rb");
-    if (!file) return "";
-    header.resize(std::fread(header.data(), 1, header.size(), file));
-    std::fclose(file);
-    return header;
-}
-
 void showReadingBox(const std::string& name) {
     drawBox(20, 9, {cp437("╔═══════════════════════════════════════╗"),
                     cp437("║ Reading FILE_ID.DIZ from              ║"),
@@ -68,11 +58,6 @@ std::string wholeLinesThatFit(const std::string& text) {
 }
 
 }  // namespace
-
-bool holdsSignature(std::string_view header, const ArchiverDef& archiver) {
-    std::string_view signature(archiver.signature, strnlen(archiver.signature, sizeof archiver.signature));
-    return !signature.empty() && header.find(signature) != std::string_view::npos;
-}
 
 int extractingArchiverOf(std::string_view header) {
     for (int index = 0; index <= settings.lastArchiverIndex && index < ArchiverCount; ++index) {
@@ -136,7 +121,7 @@ std::string importFileIdDiz(const BrowserState& state, int slot) {
     std::string text = slotDescription(slot);
     if (name.empty() || !nameStaysInArea(name)) return text;
     const std::string archive = slotFilePath(state, slot);
-    int index = extractingArchiverOf(firstBytesOf(archive));
+    int index = extractingArchiverOf(readFirstBytes(archive, ArchiveHeaderBytes));
     if (index < 0) return text;
 
     showReadingBox(name);

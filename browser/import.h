@@ -9,15 +9,10 @@
 #include "browser/browser.h"
 #include "config/settings.h"
 
-// How many first bytes of a file are compared with the signatures.
-constexpr std::size_t HeaderBytes = 10;
 // The most of a FILE_ID.DIZ that is read: enough for a full description even
 // when every line is empty and ends in CR LF.
 constexpr std::size_t DizReadLimit = 2 * DescriptionSize;
 
-// Whether the first bytes of a file hold the archiver's signature anywhere;
-// an empty signature never matches.
-bool holdsSignature(std::string_view header, const ArchiverDef& archiver);
 // The archiver that extracts from a file with these first bytes: the first
 // configured entry from index 0 on whose signature they hold, or -1. The ZIP
 // entry (index 1) makes archives and never extracts.

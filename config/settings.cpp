@@ -411,3 +411,8 @@ int readConfiguration() {
 
     return loadBbsSystemInfo() == 0 ? 0 : 1;
 }
+
+bool holdsSignature(std::string_view header, const ArchiverDef& archiver) {
+    std::string_view signature(archiver.signature, strnlen(archiver.signature, sizeof archiver.signature));
+    return !signature.empty() && header.find(signature) != std::string_view::npos;
+}

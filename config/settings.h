@@ -1,6 +1,7 @@
 // The program's settings from MORVANTI.CFG, and the BBS values from CONFIG.DAT.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 inline constexpr const char* ProgramVersion = "0.30";
 
@@ -16,6 +17,8 @@ struct ArchiverDef {
 };
 
 constexpr int ArchiverCount = 6;
+// How many first bytes of a file are compared with the signatures.
+constexpr int ArchiveHeaderBytes = 10;
 enum ArchiverIndex { UnzipArchiver = 0, ZipArchiver = 1, ArjArchiver = 2, RarArchiver = 3, LzhArchiver = 4 };
 
 struct ProgramSettings {
@@ -41,6 +44,11 @@ struct ProgramSettings {
 };
 
 extern ProgramSettings settings;
+
+// Whether the first bytes of a file hold the archiver's signature anywhere
+// (all of them are looked at: an LZH header's second byte is often zero);
+// an empty signature never matches.
+bool holdsSignature(std::string_view header, const ArchiverDef& archiver);
 
 // Prints the banner, sets the defaults (the drive map starts empty), reads
 // MORVANTI.CFG from the current directory (its "Drive X: /dir" lines first,

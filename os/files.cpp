@@ -411,6 +411,15 @@ bool namesSameFile(std::string_view fileDosPath, std::string_view otherDosPath) 
     return same;
 }
 
+std::string readFirstBytes(std::string_view dosPath, std::size_t count) {
+    FILE* file = openFile(dosPath, "rb");
+    if (!file) return "";
+    std::string bytes(count, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, count, file));
+    std::fclose(file);
+    return bytes;
+}
+
 bool fileExists(std::string_view dosPath) {
     FoundFile found;
     return findNormalFile(dosPath, found);

@@ -98,6 +98,10 @@ bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, s
 // directory entry, or the entry its symbolic links lead to.
 bool namesSameFile(std::string_view fileDosPath, std::string_view otherDosPath);
 
+// The first `count` bytes of a file (fewer when it is shorter); "" when it
+// cannot be read.
+std::string readFirstBytes(std::string_view dosPath, std::size_t count);
+
 bool fileExists(std::string_view dosPath);           // a normal file
 bool deleteFile(std::string_view dosPath);
 bool renameFile(std::string_view fromDosPath, std::string_view toDosPath);   // fails when the target exists

@@ -134,7 +134,6 @@ protected:
             return;
         }
         ++savedLists;
-        dropTrailingEmptyLines(count);
         ASSERT_EQ(save(count - 1), 0);
         EXPECT_TRUE(sameText(readHostFile(backupPath()), original));
         const std::string firstSave = readList(1);
@@ -142,17 +141,6 @@ protected:
         EXPECT_EQ(fileTable.damage, ListDamage::None);
         ASSERT_EQ(save(again - 1), 0);
         EXPECT_TRUE(sameText(readList(1), firstSave));
-    }
-
-    // Empty further lines at the end of a file's description are dropped by
-    // every save (the writer writes no line for a separator at the end), so
-    // they are taken out first; everything else is held to the idempotent save.
-    static void dropTrailingEmptyLines(int count) {
-        for (int slot = 0; slot < count; ++slot) {
-            if (testBit(slotRecord(slot).flags, CommentLine)) continue;
-            std::string& description = slotDescription(slot);
-            while (description.size() >= 2 && description.ends_with("\xA7\xA7")) description.pop_back();
-        }
     }
 
     // Bytes outside printable ASCII as \xNN.
@@ -272,16 +260,15 @@ TEST_F(ListRobustness, ACommentPieceThatBeginsWithQuoteSurvivesTwoSaves) {
     }
 }
 
-// Empty continuation lines at the end of a description are a layout the
-// writer does not keep: each save drops one, until the description ends in
-// its last text line, which then stays.
-TEST_F(ListRobustness, EmptyContinuationLinesAtTheEndFadeButTheTextStays) {
-    ASSERT_EQ(readChecked("A.ZIP        a\r\n >\r\n >\r\n"), 1);
+// Empty continuation lines at the end of a description are dropped by the
+// first save, and the saved list then stays as it is.
+TEST_F(ListRobustness, EmptyContinuationLinesAtTheEndGoAtTheFirstSave) {
+    ASSERT_EQ(readChecked("A.ZIP        a\r\n >\r\n >\r\n >b\xA7\xA7\r\n"), 1);
     ASSERT_EQ(save(0), 0);
-    EXPECT_EQ(readList(1), "A.ZIP        a\r\n >\r\n");
+    EXPECT_EQ(readList(1), "A.ZIP        a\r\n >\r\n >\r\n >b\r\n");
     ASSERT_EQ(readFileList(1, 0), 1);
     ASSERT_EQ(save(0), 0);
-    EXPECT_EQ(readList(1), "A.ZIP        a\r\n");
+    EXPECT_EQ(readList(1), "A.ZIP        a\r\n >\r\n >\r\n >b\r\n");
 }
 
 // The browser shows hostile lists page by page and never writes them when
