@@ -50,17 +50,15 @@ void describeNewEntry(const BrowserState& state, int slot) {
 void addMissingFiles(BrowserState& state) {
     DirectoryListing listing;
     if (!listDirectory(state.area.downloadPath, listing)) return;
-    int last = lastHeldSlot(state);
     std::set<std::string> listed;
-    for (int slot = 0; slot <= last; ++slot)
+    for (int slot = 0; slot <= state.last; ++slot)
         if (!slotRecord(slot).name.empty()) listed.insert(upperCased(slotRecord(slot).name));
 
     for (const FoundFile& file : listing.files) {
         std::string name = upperCased(file.name);
         if (isListFile(name) || listed.count(name) != 0 || !fitsTheList(file.name)) continue;
-        fileTable.entries.resize(last + 1);   // new entries follow the last one in use
         if (!appendSlot()) break;
-        int slot = state.last = ++last;
+        int slot = ++state.last;
         FileRecord& record = slotRecord(slot);
         record.name = name;
         record.size = file.size;

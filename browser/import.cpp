@@ -111,11 +111,6 @@ DizText descriptionOfDiz(std::string_view bytes, bool more) {
     return diz;
 }
 
-int lastHeldSlot(const BrowserState& state) {
-    int held = static_cast<int>(fileTable.entries.size()) - 1;
-    return state.last < held ? state.last : held;
-}
-
 std::string importFileIdDiz(const BrowserState& state, int slot) {
     const std::string name = slotRecord(slot).name;
     std::string text = slotDescription(slot);
@@ -146,7 +141,6 @@ std::string importFileIdDiz(const BrowserState& state, int slot) {
 
 void importOneDescription(BrowserState& state) {
     int slot = cursorSlot(state);
-    if (slot > lastHeldSlot(state)) return;
     const FileRecord& record = slotRecord(slot);
     if (record.name.empty() || record.size <= 0) return;
     storeWhenChanged(state, slot, importFileIdDiz(state, slot));
@@ -155,7 +149,7 @@ void importOneDescription(BrowserState& state) {
 
 // Entries whose description changed are untagged; the others stay tagged.
 void importTaggedDescriptions(BrowserState& state) {
-    for (int slot = 0; slot <= lastHeldSlot(state); ++slot) {
+    for (int slot = 0; slot <= state.last; ++slot) {
         const FileRecord& record = slotRecord(slot);
         if (!testBit(record.flags, Tagged) || record.name.empty() || record.size <= 0) continue;
         if (storeWhenChanged(state, slot, importFileIdDiz(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;

@@ -32,11 +32,6 @@ struct DizText {
 // that fits; `more` says that the file went on after these bytes.
 DizText descriptionOfDiz(std::string_view bytes, bool more);
 
-// The last slot of the list that the table holds: the state's last slot, or
-// an earlier one when the state runs ahead of the table. The commands of the
-// keys I, P, V, O and their Alt forms touch no slot beyond it.
-int lastHeldSlot(const BrowserState& state);
-
 // The description from the FILE_ID.DIZ of the slot's archive, or the stored
 // description when no archiver matched or none was extracted.
 std::string importFileIdDiz(const BrowserState& state, int slot);

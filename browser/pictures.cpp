@@ -111,13 +111,13 @@ void viewPicture(const BrowserState& state, int slot) {
 
 void pictureSizeOfOne(BrowserState& state) {
     int slot = cursorSlot(state);
-    if (slot > lastHeldSlot(state) || slotRecord(slot).size <= 0) return;
+    if (slotRecord(slot).size <= 0) return;
     storeWhenChanged(state, slot, readPictureSize(state, slot));
 }
 
 // Pictures are untagged when their size went in; other files stay tagged.
 void pictureSizesOfTagged(BrowserState& state) {
-    for (int slot = 0; slot <= lastHeldSlot(state); ++slot) {
+    for (int slot = 0; slot <= state.last; ++slot) {
         if (!testBit(slotRecord(slot).flags, Tagged)) continue;
         if (storeWhenChanged(state, slot, readPictureSize(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;
     }
@@ -125,7 +125,7 @@ void pictureSizesOfTagged(BrowserState& state) {
 
 void viewPictureUnderCursor(BrowserState& state) {
     int slot = cursorSlot(state);
-    if (slot > lastHeldSlot(state) || slotRecord(slot).size <= 0) return;
+    if (slotRecord(slot).size <= 0) return;
     viewPicture(state, slot);
     redrawBrowserScreen(state);
 }

@@ -125,7 +125,11 @@ class BrowserMoves : public BrowserTest, public ::testing::WithParamInterface<Mo
 
 TEST_P(BrowserMoves, KeepTheCursorOnAnEntry) {
     const MoveCase& c = GetParam();
+    // A list of comment lines in an area whose directory is not there: the
+    // commands of plain keys that share a scan code find nothing to act on.
+    fileTable.entries.assign(static_cast<size_t>(c.last) + 1, FileRecord{"", "comment", 0, 0, CommentLineFlag});
     BrowserState state;
+    std::snprintf(state.area.downloadPath, sizeof state.area.downloadPath, "C:\\NOWHERE\\");
     state.last = c.last;
     state.top = c.top;
     state.cursorRow = c.cursorRow;
