@@ -12,19 +12,10 @@
 #include <cstdarg>
 #include <climits>
 #include <cstring>
-#include <numeric>
 
 #include "os/paths.h"
 
 namespace {
-
-// Names match without regard to the case of ASCII letters.
-std::string upperCased(std::string_view text) {
-    std::string upper(text);
-    for (char& ch : upper)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return upper;
-}
 
 bool isHidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
@@ -72,55 +63,117 @@ bool findNormalFile(std::string_view dosPath, FoundFile& found) {
     return true;
 }
 
-const FoundFile* DirectoryListing::find(std::string_view name) const {
-    std::string key = upperCased(name);
-    auto first = std::lower_bound(keys.begin(), keys.end(), key);
-    const FoundFile* match = nullptr;
-    for (auto it = first; it != keys.end() && *it == key; ++it) {
-        const FoundFile& file = files[static_cast<std::size_t>(it - keys.begin())];
-        if (file.name == name) return &file;
-        if (!match) match = &file;
-    }
-    return match;
+namespace {
+
+char upperLetter(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// FNV-1a over the upper-cased name: names that differ only in case share it.
+std::uint32_t nameHash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (char ch : name) hash = (hash ^ static_cast<unsigned char>(upperLetter(ch))) * 16777619u;
+    return hash;
 }
 
-bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing) {
-    listing.files.clear();
-    listing.keys.clear();
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upperLetter(a[i]) != upperLetter(b[i])) return false;
+    return true;
+}
+
+// Orders names by their upper-cased form, then by their own bytes.
+bool comesBefore(std::string_view a, std::string_view b) {
+    std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        char x = upperLetter(a[i]), y = upperLetter(b[i]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+}  // namespace
+
+DirectoryListing::~DirectoryListing() { reset(); }
+
+void DirectoryListing::reset() {
+    if (directory_ >= 0) ::close(directory_);
+    directory_ = -1;
+    files.clear();
+    entries_.clear();
+    buckets_.clear();
+}
+
+// The size and date of a name are read the first time it is looked at: a
+// regular file (or a link to one) is a normal file, anything else is not.
+bool DirectoryListing::isNormalFile(const Entry& entry) const {
+    if (entry.kind == Kind::Unknown) {
+        struct stat info;
+        bool normal = directory_ >= 0 && ::fstatat(directory_, entry.file.name.c_str(), &info, 0) == 0 &&
+                      S_ISREG(info.st_mode);
+        if (normal) fillFound(entry.file.name, info, entry.file);
+        entry.kind = normal ? Kind::NormalFile : Kind::Other;
+    }
+    return entry.kind == Kind::NormalFile;
+}
+
+const FoundFile* DirectoryListing::find(std::string_view name) const {
+    if (buckets_.empty()) return nullptr;
+    std::uint32_t hash = nameHash(name);
+    const Entry* best = nullptr;   // the first in order of the other spellings
+    for (std::uint32_t at = buckets_[hash & (buckets_.size() - 1)]; at != 0; at = entries_[at - 1].next) {
+        const Entry& entry = entries_[at - 1];
+        if (entry.hash != hash || !equalIgnoringCase(entry.file.name, name)) continue;
+        if (entry.file.name == name) {
+            if (isNormalFile(entry)) return &entry.file;
+        } else if ((!best || comesBefore(entry.file.name, best->file.name)) && isNormalFile(entry)) {
+            best = &entry;
+        }
+    }
+    return best ? &best->file : nullptr;
+}
+
+bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, ListingDetail detail) {
+    listing.reset();
     std::string path = hostPath(dosDirectory);
-    int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return false;
-    DIR* dir = ::fdopendir(dirFd);
+    int readFd = ::dup(dirFd);
+    DIR* dir = readFd < 0 ? nullptr : ::fdopendir(readFd);
     if (!dir) {
+        if (readFd >= 0) ::close(readFd);
         ::close(dirFd);
         return false;
     }
-    std::vector<FoundFile> files;
-    std::vector<std::string> keys;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
+    listing.directory_ = dirFd;
+    using Entry = DirectoryListing::Entry;
+    while (dirent* found = ::readdir(dir)) {
+        std::string_view name = found->d_name;
         if (isHidden(name)) continue;
-        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-        struct stat info;
-        if (::fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
-        files.emplace_back();
-        fillFound(name, info, files.back());
-        keys.push_back(upperCased(name));
+        if (found->d_type != DT_REG && found->d_type != DT_LNK && found->d_type != DT_UNKNOWN) continue;
+        Entry& entry = listing.entries_.emplace_back();
+        entry.file.name.assign(name);
+        entry.hash = nameHash(name);
     }
     ::closedir(dir);
 
-    std::vector<std::size_t> order(files.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        int byKey = keys[a].compare(keys[b]);
-        return byKey != 0 ? byKey < 0 : files[a].name < files[b].name;
-    });
-    listing.files.reserve(files.size());
-    listing.keys.reserve(files.size());
-    for (std::size_t i : order) {
-        listing.keys.push_back(std::move(keys[i]));
-        listing.files.push_back(std::move(files[i]));
+    std::size_t bucketCount = 16;
+    while (bucketCount < 2 * listing.entries_.size()) bucketCount *= 2;
+    listing.buckets_.assign(bucketCount, 0);
+    for (std::size_t i = 0; i < listing.entries_.size(); ++i) {
+        Entry& entry = listing.entries_[i];
+        std::uint32_t& bucket = listing.buckets_[entry.hash & (bucketCount - 1)];
+        entry.next = bucket;
+        bucket = static_cast<std::uint32_t>(i + 1);
     }
+    if (detail == ListingDetail::NamesOnly) return true;
+
+    for (const Entry& entry : listing.entries_)
+        if (listing.isNormalFile(entry)) listing.files.push_back(entry.file);
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const FoundFile& a, const FoundFile& b) { return comesBefore(a.name, b.name); });
+    ::close(listing.directory_);
+    listing.directory_ = -1;
     return true;
 }
 
