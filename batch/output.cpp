@@ -22,10 +22,11 @@ void printDataText(std::string_view bytes) {
 
 void reportOutputFailure(std::string_view dosPath, int error, bool removed) {
     failedOutput = true;
-    printStdout("\aUnable to write ");
+    printStdout("\aUnable to write the file ");
     printDataText(dosPath);
-    std::string cause = error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string();
-    printStdout(cause + (removed ? "; the unfinished file has been removed.\n" : ".\n"));
+    // No error number: the name belongs to a directory or a device.
+    std::string cause = error != 0 ? std::strerror(error) : "not a regular file";
+    printStdout(" (" + cause + (removed ? "); what was written has been removed.\n" : ").\n"));
 }
 
 bool outputFailed() { return failedOutput; }

@@ -10,8 +10,8 @@
 void printDataText(std::string_view bytes);
 
 // Says on the console that the output file could not be written, with the
-// cause (an errno value) and whether its unfinished contents were removed,
-// and marks the run as failed.
+// cause (an errno value; 0 for a name that is no regular file) and whether
+// its unfinished contents were removed, and marks the run as failed.
 void reportOutputFailure(std::string_view dosPath, int error, bool removed);
 
 // Whether an output of this run could not be written; the run then ends with

@@ -30,11 +30,16 @@ bool writableByUs(const struct stat& info) {
     return info.st_mode & S_IWOTH;
 }
 
-void fillFound(std::string_view name, const struct stat& info, FoundFile& found) {
-    found.name = std::string(name);
+// Size, date and write permission of a found file, from its status.
+void fillFileStatus(const struct stat& info, FoundFile& found) {
     found.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
     fatDateTimeOf(info.st_mtime, found.fatDate, found.fatTime);
     found.readOnly = !(info.st_mode & S_IWUSR) || !writableByUs(info);
+}
+
+void fillFound(std::string_view name, const struct stat& info, FoundFile& found) {
+    found.name = std::string(name);
+    fillFileStatus(info, found);
 }
 
 std::string parentDirectory(const std::string& path) {
@@ -67,10 +72,12 @@ namespace {
 
 char upperLetter(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
-// FNV-1a over the upper-cased name: names that differ only in case share it.
+// FNV-1a over the name with bit 5 of every byte cleared: names that differ
+// only in case share it (and so do a few other pairs, which the comparison
+// tells apart).
 std::uint32_t nameHash(std::string_view name) {
     std::uint32_t hash = 2166136261u;
-    for (char ch : name) hash = (hash ^ static_cast<unsigned char>(upperLetter(ch))) * 16777619u;
+    for (char ch : name) hash = (hash ^ (static_cast<unsigned char>(ch) & 0xDFu)) * 16777619u;
     return hash;
 }
 
@@ -111,7 +118,7 @@ bool DirectoryListing::isNormalFile(const Entry& entry) const {
         struct stat info;
         bool normal = directory_ >= 0 && ::fstatat(directory_, entry.file.name.c_str(), &info, 0) == 0 &&
                       S_ISREG(info.st_mode);
-        if (normal) fillFound(entry.file.name, info, entry.file);
+        if (normal) fillFileStatus(info, entry.file);
         entry.kind = normal ? Kind::NormalFile : Kind::Other;
     }
     return entry.kind == Kind::NormalFile;
@@ -123,9 +130,11 @@ const FoundFile* DirectoryListing::find(std::string_view name) const {
     const Entry* best = nullptr;   // the first in order of the other spellings
     for (std::uint32_t at = buckets_[hash & (buckets_.size() - 1)]; at != 0; at = entries_[at - 1].next) {
         const Entry& entry = entries_[at - 1];
-        if (entry.hash != hash || !equalIgnoringCase(entry.file.name, name)) continue;
+        if (entry.hash != hash) continue;
         if (entry.file.name == name) {
             if (isNormalFile(entry)) return &entry.file;
+        } else if (!equalIgnoringCase(entry.file.name, name)) {
+            continue;
         } else if ((!best || comesBefore(entry.file.name, best->file.name)) && isNormalFile(entry)) {
             best = &entry;
         }
@@ -147,6 +156,11 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, Lis
     }
     listing.directory_ = dirFd;
     using Entry = DirectoryListing::Entry;
+    // A directory's size hints at how many names it holds (some 20 to 40
+    // bytes each on the usual file systems).
+    struct stat directoryInfo;
+    if (::fstat(dirFd, &directoryInfo) == 0 && directoryInfo.st_size > 0)
+        listing.entries_.reserve(static_cast<std::size_t>(std::min<off_t>(directoryInfo.st_size / 16, 1 << 20)));
     while (dirent* found = ::readdir(dir)) {
         std::string_view name = found->d_name;
         if (isHidden(name)) continue;
@@ -537,9 +551,69 @@ bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTim
     return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
+namespace {
+
+// Local time is asked for every file of every listed directory. Within one
+// UTC day whose two ends lie the same distance from UTC no clock change
+// happens, so every moment of it is turned into local time by adding that
+// distance; the C library is asked twice per such day (and for every moment
+// of a day that holds a change). The days are kept for the time zone in use.
+struct SteadyDay {
+    long long day = LLONG_MIN;   // days since 1970-01-01 UTC
+    long offset = 0;             // seconds east of UTC, all day long
+    bool steady = false;
+};
+SteadyDay steadyDays[1024];
+const char* steadyDaysZone[2] = {nullptr, nullptr};   // tzname when the days were kept
+
+long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The civil date of a count of days since 1970-01-01.
+void civilDate(long long days, struct tm& out) {
+    long long z = days + 719468;
+    long long era = floorDiv(z, 146097);
+    long long dayOfEra = z - era * 146097;
+    long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    long long shiftedMonth = (5 * dayOfYear + 2) / 153;
+    int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    out.tm_mday = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    out.tm_mon = month - 1;
+    out.tm_year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0) - 1900);
+}
+
+bool localTimeOf(std::time_t time, struct tm& local) {
+    if (steadyDaysZone[0] != tzname[0] || steadyDaysZone[1] != tzname[1]) {
+        for (SteadyDay& day : steadyDays) day = SteadyDay();
+        steadyDaysZone[0] = tzname[0];
+        steadyDaysZone[1] = tzname[1];
+    }
+    long long day = floorDiv(static_cast<long long>(time), 86400);
+    SteadyDay& known = steadyDays[static_cast<unsigned long long>(day) % 1024];
+    if (known.day != day) {
+        std::time_t first = static_cast<std::time_t>(day * 86400), last = first + 86399;
+        struct tm atFirst, atLast;
+        bool asked = ::localtime_r(&first, &atFirst) && ::localtime_r(&last, &atLast);
+        known.day = day;
+        known.steady = asked && atFirst.tm_gmtoff == atLast.tm_gmtoff;
+        known.offset = asked ? atFirst.tm_gmtoff : 0;
+    }
+    if (!known.steady) return ::localtime_r(&time, &local) != nullptr;
+    long long seconds = static_cast<long long>(time) + known.offset;
+    long long localDay = floorDiv(seconds, 86400);
+    long long inDay = seconds - localDay * 86400;
+    civilDate(localDay, local);
+    local.tm_hour = static_cast<int>(inDay / 3600);
+    local.tm_min = static_cast<int>(inDay / 60 % 60);
+    local.tm_sec = static_cast<int>(inDay % 60);
+    return true;
+}
+
+}  // namespace
+
 void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime) {
     struct tm local;
-    if (!::localtime_r(&time, &local) || local.tm_year < 80) {
+    if (!localTimeOf(time, local) || local.tm_year < 80) {
         fatDate = (1 << 5) | 1;
         fatTime = 0;
         return;
