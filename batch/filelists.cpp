@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "config/settings.h"
@@ -155,14 +156,18 @@ void appendTotal(std::string& text, uint32_t count, uint64_t size) {
 void emitLine(const std::string& prefix, std::string_view piece, bool toNewList) {
     std::string& all = allList.text;
     size_t start = all.size();
-    all += prefix;
-    all += piece;
-    all += "\r\n";
+    size_t length = prefix.size() + piece.size() + 2;
+    all.resize(start + length);
+    char* line = all.data() + start;
+    std::memcpy(line, prefix.data(), prefix.size());
+    std::memcpy(line + prefix.size(), piece.data(), piece.size());
+    line[length - 2] = '\r';
+    line[length - 1] = '\n';
     if (toNewList) {
         std::string& fresh = newList.text;
         size_t at = fresh.size();
-        fresh.append(all, start, all.size() - start);
-        if (all.size() - start > MarkerColumn && fresh[at + MarkerColumn - 1] == '*' && fresh[at + MarkerColumn] == ' ')
+        fresh.append(line, length);
+        if (length > MarkerColumn && fresh[at + MarkerColumn - 1] == '*' && fresh[at + MarkerColumn] == ' ')
             fresh[at + MarkerColumn - 1] = ' ';
     }
 }

@@ -418,7 +418,7 @@ void benchmarkListLoads() {
         addTimeRow("(a) readFileList, 2,048 entries", smallLoad.load, smallLoad.floor, 2.0);
     else
         addNoteRow("(a) readFileList, 2,048 entries", "the list did not load whole");
-    ListLoad largeLoad = largeMade ? timeListLoad(large, 100000, 3) : ListLoad{};
+    ListLoad largeLoad = largeMade ? timeListLoad(large, 100000, 5) : ListLoad{};
     if (largeLoad.ok)
         addTimeRow("(a) readFileList, 100,000 entries", largeLoad.load, largeLoad.floor, 2.0);
     else
@@ -572,7 +572,7 @@ void benchmarkBatch() {
     std::printf("laying out synthetic BBSes of 20 and %d areas x %d files ...\n", largeAreaCount, fileCount);
     std::fflush(stdout);
     BatchResult small = runBatchBenchmark(workDirectory + "/small", 20, fileCount, 1);
-    BatchResult large = runBatchBenchmark(workDirectory + "/large", largeAreaCount, fileCount, 3);
+    BatchResult large = runBatchBenchmark(workDirectory + "/large", largeAreaCount, fileCount, 5);
     std::string size = std::to_string(largeAreaCount) + " areas x 2,000 files";
     if (!small.ok || !large.ok) {
         addNoteRow("(c) batch on " + size, "no lists written (demo tool, configuration or program failed)");

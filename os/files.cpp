@@ -72,13 +72,27 @@ namespace {
 
 char upperLetter(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
-// FNV-1a over the name with bit 5 of every byte cleared: names that differ
-// only in case share it (and so do a few other pairs, which the comparison
-// tells apart).
+// A hash of the name with bit 5 of every byte cleared: names that differ only
+// in case share it (and so do a few other pairs, which the comparison tells
+// apart). Eight bytes at a time, then mixed so that every bit of the name
+// reaches the low bits the table uses.
 std::uint32_t nameHash(std::string_view name) {
-    std::uint32_t hash = 2166136261u;
-    for (char ch : name) hash = (hash ^ (static_cast<unsigned char>(ch) & 0xDFu)) * 16777619u;
-    return hash;
+    constexpr std::uint64_t caseBits = 0xDFDFDFDFDFDFDFDFull;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + at, 8);
+        hash = (hash ^ (word & caseBits)) * 0x100000001B3ull;
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t shift = 0; at < name.size(); ++at, shift += 8)
+        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[at])) << shift;
+    hash = (hash ^ (tail & caseBits)) * 0x100000001B3ull;
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return static_cast<std::uint32_t>(hash);
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -564,6 +578,13 @@ struct SteadyDay {
     bool steady = false;
 };
 SteadyDay steadyDays[1024];
+
+// The civil dates of local days, as they were last worked out.
+struct CivilDay {
+    long long day = LLONG_MIN;   // days since 1970-01-01, local
+    struct tm date {};
+};
+CivilDay civilDays[1024];
 const char* steadyDaysZone[2] = {nullptr, nullptr};   // tzname when the days were kept
 
 long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -601,8 +622,15 @@ bool localTimeOf(std::time_t time, struct tm& local) {
     if (!known.steady) return ::localtime_r(&time, &local) != nullptr;
     long long seconds = static_cast<long long>(time) + known.offset;
     long long localDay = floorDiv(seconds, 86400);
-    long long inDay = seconds - localDay * 86400;
-    civilDate(localDay, local);
+    unsigned inDay = static_cast<unsigned>(seconds - localDay * 86400);
+    CivilDay& date = civilDays[static_cast<unsigned long long>(localDay) % 1024];
+    if (date.day != localDay) {
+        date.day = localDay;
+        civilDate(localDay, date.date);
+    }
+    local.tm_year = date.date.tm_year;
+    local.tm_mon = date.date.tm_mon;
+    local.tm_mday = date.date.tm_mday;
     local.tm_hour = static_cast<int>(inDay / 3600);
     local.tm_min = static_cast<int>(inDay / 60 % 60);
     local.tm_sec = static_cast<int>(inDay % 60);
