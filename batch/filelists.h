@@ -15,6 +15,9 @@ struct ListTotals {
 extern ListTotals listTotals;
 
 // Creates or empties both lists, writes their headers and clears the totals.
+// A list without a path is not written at all. A list that cannot be written
+// is reported (batch/output.h), what was written of it is removed, and it
+// takes nothing more in this run.
 void startFileLists();
 // Appends the area's block with file table entries 0..entries-1 to the lists.
 void writeAreaToLists(const AreaRecord& area, int entries);

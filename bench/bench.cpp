@@ -392,18 +392,21 @@ ListLoad timeListLoad(const std::string& dir, int entries, int runs) {
     return result;
 }
 
-// ----- Sorting 100,000 entries by name: goal under 10x the time of loading
-// ----- them. The sort of the file table is being rebuilt on another branch;
-// ----- its measurement goes here, in a process of its own for its peak memory
-// ----- like the loads above: load the 100,000-entry list (dir), time the sort
-// ----- by name (fastest of `runs`), and add
-// -----     addTimeRow("(a) sort by name, 100,000 entries", sort, load, 10.0, "load");
-// ----- Until then the table says so.
+// ===== PLACE FOR THE SORT BENCHMARK ========================================
+// Sorting 100,000 entries by name, goal: under 10x the time of loading them.
+// The sort of the file table is being rebuilt on another branch; its
+// measurement goes here: load the 100,000-entry list of `dir` (enterBbs,
+// readFileList(1, 0)), time the sort by name (the fastest of a few runs, each
+// on a freshly loaded table), then
+//     addTimeRow("(a) sort by name, 100,000 entries", sortSeconds, loadSeconds, 10.0, "load");
+// and, for its peak memory, a "--sort-list" mode beside "--load-list" run
+// through peakKbOfRun. Until then the table says that it is not measured.
 void benchmarkSortByName(const std::string& dir, double loadSeconds) {
     (void)dir;
     (void)loadSeconds;
     addNoteRow("(a) sort by name, 100,000 entries", "(not measured yet: the sort is rebuilt elsewhere)");
 }
+// ===== END OF THE PLACE FOR THE SORT BENCHMARK =============================
 
 void benchmarkListLoads() {
     std::string small = workDirectory + "/list";

@@ -43,7 +43,7 @@ private:
     struct Entry {
         mutable FoundFile file;           // the name; size and date once known
         mutable Kind kind = Kind::Unknown;
-        std::uint32_t hash = 0;           // of the upper-cased name
+        std::uint32_t hash = 0;           // the same for every spelling of the name
         std::uint32_t next = 0;           // the next entry of its bucket, + 1 (0: none)
     };
     bool isNormalFile(const Entry& entry) const;
