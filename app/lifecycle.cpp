@@ -90,17 +90,18 @@ int runProgram(int argc, char** argv) {
     // A failed allocation has printed its message; no slot without memory is used.
     if (!allocateFileTable()) return failedStart();
 
+    int exitCode = 0;
     if (interactive)
         runInteractiveLoop();
     else
-        runBatchMode(joined);
+        exitCode = runBatchMode(joined);
 
     releaseFileTable();
     bool exitScreen = interactive || help;
     if (exitScreen) showExitScreen();
     setCursorShape(CursorShape::Normal);
     if (terminalRunning()) stopTerminal(exitScreen);
-    return 0;
+    return exitCode;
 }
 
 void endProgram(int exitCode) {

@@ -134,9 +134,10 @@ int readFileList(int areaPosition, int showProgress) {
     if (!reader.isOpen()) return 0;
     if (showProgress) drawProgressBox();
 
-    // Sizes and dates come from one listing of the download directory.
+    // Sizes and dates come from one listing of the download directory's
+    // names; only the names the list holds are looked at on the disk.
     DirectoryListing listing;
-    listDirectory(area.downloadPath, listing);
+    listDirectory(area.downloadPath, listing, ListingDetail::NamesOnly);
     ListReading reading{listing};
     std::string line;
     for (int lineNumber = 1;; ++lineNumber) {

@@ -13,6 +13,7 @@
 #include "batch/daynumber.h"
 #include "batch/compress.h"
 #include "batch/filelists.h"
+#include "batch/output.h"
 #include "console/cp437.h"
 #include "os/clock.h"
 #include "ui/frame.h"
@@ -118,7 +119,8 @@ bool areaTaken(const AreaRecord& area, const BatchOptions& options) {
 }
 
 // Writes the area's line up to the count: "%5d - %s", then spaces up to the
-// count column (a line that already reaches past it gets one space).
+// count column (a line that already reaches past it gets one space). Every
+// byte of the name is shown as its glyph, control bytes included.
 void printAreaLine(const AreaRecord& area) {
     char number[16];
     int written = std::snprintf(number, sizeof number, "%5d - ", area.areaNumber);
@@ -129,7 +131,28 @@ void printAreaLine(const AreaRecord& area) {
         line.append(countAt - line.size(), ' ');
     else if (line.size() > countAt)
         line += ' ';
-    printStdout(line);
+    printDataText(line);
+}
+
+// Why an area's list could not be read whole, for the line after the area's.
+const char* damageCause(ListDamage damage) {
+    switch (damage) {
+    case ListDamage::ZeroByte: return "a line holds a zero byte (a binary file?)";
+    case ListDamage::LongDescription: return "a description is longer than 1535 characters";
+    case ListDamage::LongLine: return "a line is longer than 64 KB";
+    case ListDamage::DataAfterEndMark: return "text follows its end-of-file mark (Ctrl-Z)";
+    case ListDamage::ReadError: return "it could not be read to its end";
+    case ListDamage::OutOfMemory: return "it does not fit in memory";
+    case ListDamage::None: break;
+    }
+    return "";
+}
+
+// A list that was not read whole is listed as far as it was read; the sysop
+// is told so on a line of its own.
+void printDamageNote() {
+    if (fileTable.damage != ListDamage::None)
+        printfStdout("        This area's list was not read whole: %s.\n", damageCause(fileTable.damage));
 }
 
 void walkAreas(const BatchOptions& options) {
@@ -145,6 +168,7 @@ void walkAreas(const BatchOptions& options) {
         } else {
             int entries = readFileList(position, 0);
             printfStdout("%d file(s)\n", entries);
+            printDamageNote();
             if (options.command == BatchCommand::FileList)
                 writeAreaToLists(area, entries);
             else
@@ -194,6 +218,7 @@ int runBatchMode(const char* commandLine) {
     }
 
     printStdout("Entering command-line processing mode.\n\n");
+    clearOutputFailure();
     LocalDateTime now = currentDateTime();
     batchToday = dayNumber(now.year - 1900, now.month, now.day);
 
@@ -217,7 +242,7 @@ int runBatchMode(const char* commandLine) {
     parseBatchOptions(remainder.c_str(), options);
     if (!options.takeCdAreas && !options.takeOtherAreas) {
         printStdout("\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
-        return 0;
+        return outputFailed() ? 1 : 0;   // the lists were emptied: their failure counts
     }
 
     if (options.command == BatchCommand::BestDownload)
@@ -231,5 +256,6 @@ int runBatchMode(const char* commandLine) {
     } else {
         writeDownloadBulletin(options.bulletinBase);
     }
-    return 0;
+    // An output that could not be written has been reported; the run failed.
+    return outputFailed() ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 
 struct AreaRecord;
 
+// Runs one batch command line; the result is the program's exit code: 1 when
+// an output file could not be written, else 0 (failure messages included).
 int runBatchMode(const char* commandLine);
 
 // Groups 0 to 1039, one bit each: bit r of word q is group 16 q + r.

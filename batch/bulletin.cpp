@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/filetable.h"
+#include "batch/output.h"
 #include "console/cp437.h"
 #include "os/files.h"
 
@@ -62,14 +63,13 @@ std::string plainCell(int place) {
            cp437("║");
 }
 
+// Both bulletins are put together in memory and each written in one go.
 struct Bulletin {
-    TextWriter ansi;
-    TextWriter plain;
+    std::string ansi;
+    std::string plain;
     void line(const std::string& ansiText, const std::string& plainText) {
-        if (ansi.isOpen())
-            ansi.write(ansiText);
-        if (plain.isOpen())
-            plain.write(plainText);
+        ansi += ansiText;
+        plain += plainText;
     }
 };
 
@@ -123,7 +123,7 @@ void rankAreaDownloads(const AreaRecord& area, int entries) {
 
 void writeDownloadBulletin(const char* baseName) {
     std::string base = (baseName != nullptr && baseName[0] != '\0') ? baseName : "TOP25D";
-    Bulletin out{TextWriter(base + ".ANS", "w"), TextWriter(base + ".ASC", "w")};
+    Bulletin out;
 
     std::string name = systemName();
     size_t length = name.size();
@@ -160,6 +160,7 @@ void writeDownloadBulletin(const char* baseName) {
     out.line("\x1b[16C\x1b[0;1;33m" + credit, std::string(16, ' ') + credit);
     out.line("\x1b[0;1;30m\x1b[D\x01\x01\x1b[0m", "\x01\x01");
 
-    out.ansi.close();
-    out.plain.close();
+    // A bulletin that cannot be written is reported and left out.
+    writeOutputFile(base + ".ANS", crLfText(out.ansi));
+    writeOutputFile(base + ".ASC", crLfText(out.plain));
 }

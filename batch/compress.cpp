@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "batch/filelists.h"
+#include "batch/output.h"
 #include "console/cp437.h"
 #include "os/files.h"
 #include "os/process.h"
@@ -21,7 +22,9 @@ const char* switchText(int index) {
 
 void packList(int index, const char* listPath) {
     std::string command = compressCommand(index, listPath);
-    printStdout("\nExecuting '" + command + "'\n\n");
+    printStdout("\nExecuting '");
+    printDataText(command);
+    printStdout("'\n\n");
     runCommand(command);
 }
 
@@ -50,7 +53,11 @@ std::string compressCommand(int index, std::string_view listPath) {
 void compressFileLists(int archiverIndex) {
     if (archiverIndex <= 0 || archiverIndex >= ArchiverCount)
         return;
-    packList(archiverIndex, settings.allFilesList);
+    // A list without a path, or one that could not be written, is not packed.
+    if (allFilesListWritten())
+        packList(archiverIndex, settings.allFilesList);
+    if (!newFilesListWritten())
+        return;
     if (listTotals.newCount > 0)
         packList(archiverIndex, settings.newFilesList);
     else

@@ -1,6 +1,8 @@
 #include "batch/filelists.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "config/settings.h"
@@ -8,6 +10,7 @@
 #include "areas/filetable.h"
 #include "batch/daynumber.h"
 #include "console/cp437.h"
+#include "batch/output.h"
 #include "os/files.h"
 
 ListTotals listTotals;
@@ -29,14 +32,80 @@ const std::string& doubleRule() {
     return rule;
 }
 
-// What one area adds to each list, written in one go when the area is done.
-// The texts keep their capacity from area to area.
-std::string allText;
-std::string newText;
-std::string lineText;
+// One of the two lists. What an area adds is gathered in `text` (with CR LF
+// line ends, as the file holds them) and goes to the file in large pieces; the
+// text keeps its capacity from area to area.
+struct OutputList {
+    const char* path = "";
+    std::string text;
+    FILE* file = nullptr;    // open while an area is appended
+    bool created = false;    // this run created or emptied the file
+    bool failed = false;     // it could not be written: it takes nothing more
+    bool wanted() const { return path[0] != '\0' && !failed; }
+};
+
+OutputList allList;
+OutputList newList;
+
+constexpr size_t PieceSize = 1 << 18;   // gathered text is written once it reaches this
+
 std::string entryPrefix;
 const std::string indentPrefix(PrefixWidth, ' ');
 const std::string noPrefix;
+
+// The list could not be written: it is said once, the unfinished file is
+// removed (never one that this run did not create), and the list takes no
+// more text.
+void failList(OutputList& list, int error) {
+    if (list.file) std::fclose(list.file);
+    list.file = nullptr;
+    bool removed = list.created && deleteFile(list.path);
+    reportOutputFailure(list.path, error, removed);
+    list.failed = true;
+    list.text.clear();
+}
+
+// Writes the gathered text, opening the list for appending first.
+void writeGathered(OutputList& list) {
+    if (!list.wanted()) {
+        list.text.clear();
+        return;
+    }
+    if (list.text.empty()) return;
+    errno = 0;
+    if (!list.file && !(list.file = openFile(list.path, "ab"))) {
+        failList(list, errno);
+        return;
+    }
+    if (std::fwrite(list.text.data(), 1, list.text.size(), list.file) != list.text.size()) {
+        failList(list, errno);
+        return;
+    }
+    list.text.clear();
+}
+
+void writeGatheredPiece(OutputList& list) {
+    if (list.text.size() >= PieceSize) writeGathered(list);
+}
+
+// Writes what is left and closes the list: the file on disk is complete.
+void closeList(OutputList& list) {
+    writeGathered(list);
+    if (!list.file) return;
+    errno = 0;
+    int closed = std::fclose(list.file);
+    list.file = nullptr;
+    if (closed != 0) failList(list, errno);
+}
+
+// Adds template text whose lines end in "\n" as the file's CR LF lines.
+void addText(std::string& text, std::string_view lines) {
+    for (size_t lineEnd; (lineEnd = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(lineEnd + 1)) {
+        text.append(lines.data(), lineEnd);
+        text += "\r\n";
+    }
+    text.append(lines);
+}
 
 struct AreaCounters {
     uint32_t allCount;
@@ -49,27 +118,27 @@ struct AreaCounters {
 void appendAreaHeader(std::string& text, const AreaRecord& area) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", area.areaNumber);
-    text += "\n ";
+    addText(text, "\n ");
     text += doubleRule();
-    text += "\n\n Area# ";
+    addText(text, "\n\n Area# ");
     text += number;
     text += " - ";
     text += area.areaName;
-    text += "\n\n ";
+    addText(text, "\n\n ");
     text += singleRule();
-    text += "\n\n";
+    addText(text, "\n\n");
 }
 
 void appendAreaFooter(std::string& text, uint32_t count, uint32_t size) {
     char number[16];
     std::snprintf(number, sizeof number, "%u", count);
-    text += "\n ";
+    addText(text, "\n ");
     text += singleRule();
-    text += "\n\n ";
+    addText(text, "\n\n ");
     text += number;
     text += " file(s) found, with a size of ";
     text += formatThousands(size);
-    text += " bytes.\n";
+    addText(text, " bytes.\n");
 }
 
 void appendTotal(std::string& text, uint32_t count, uint64_t size) {
@@ -82,24 +151,24 @@ void appendTotal(std::string& text, uint32_t count, uint64_t size) {
     text += " bytes.\n\n";
 }
 
-void appendToList(const char* path, const std::string& text) {
-    TextWriter list(path, "a");
-    if (list.isOpen())
-        list.write(text);
-    list.close();
-}
-
 // One output line of an entry: to the all-files list, and for a listed new
 // file also to the new-files list without its "*" marker.
 void emitLine(const std::string& prefix, std::string_view piece, bool toNewList) {
-    lineText.assign(prefix);
-    lineText.append(piece);
-    lineText += '\n';
-    allText += lineText;
+    std::string& all = allList.text;
+    size_t start = all.size();
+    size_t length = prefix.size() + piece.size() + 2;
+    all.resize(start + length);
+    char* line = all.data() + start;
+    std::memcpy(line, prefix.data(), prefix.size());
+    std::memcpy(line + prefix.size(), piece.data(), piece.size());
+    line[length - 2] = '\r';
+    line[length - 1] = '\n';
     if (toNewList) {
-        if (lineText.size() > MarkerColumn && lineText[MarkerColumn - 1] == '*' && lineText[MarkerColumn] == ' ')
-            lineText[MarkerColumn - 1] = ' ';
-        newText += lineText;
+        std::string& fresh = newList.text;
+        size_t at = fresh.size();
+        fresh.append(line, length);
+        if (length > MarkerColumn && fresh[at + MarkerColumn - 1] == '*' && fresh[at + MarkerColumn] == ' ')
+            fresh[at + MarkerColumn - 1] = ' ';
     }
 }
 
@@ -137,18 +206,35 @@ void emitDescription(std::string_view description, bool isFile, bool toNewList) 
     }
 }
 
-// Appends a number right-aligned in `width` columns, filled with `fill`.
-void appendNumber(std::string& text, uint32_t value, size_t width, char fill) {
-    char digits[10];
-    size_t count = 0;
+char* putTwoDigits(char* out, unsigned value) {
+    *out++ = static_cast<char>('0' + value / 10 % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
+
+// "%8u %02u-%02u-%02u" and the marker, formatted by hand: this runs for every
+// file of every area.
+void appendSizeDateAndMarker(std::string& text, uint32_t size, unsigned day, unsigned month, unsigned year,
+                             bool isNew) {
+    char field[32];
+    char* sizeEnd = field + 10;   // the digits of a 32-bit size fit in front of it
+    char* at = sizeEnd;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    if (count < width)
-        text.append(width - count, fill);
-    while (count > 0)
-        text += digits[--count];
+        *--at = static_cast<char>('0' + size % 10);
+        size /= 10;
+    } while (size > 0);
+    while (sizeEnd - at < 8)
+        *--at = ' ';
+    char* out = sizeEnd;
+    *out++ = ' ';
+    out = putTwoDigits(out, day);
+    *out++ = '-';
+    out = putTwoDigits(out, month);
+    *out++ = '-';
+    out = putTwoDigits(out, year);
+    *out++ = isNew ? '*' : ' ';
+    *out++ = ' ';
+    text.append(at, static_cast<size_t>(out - at));
 }
 
 void startPrefixWithName(const std::string& name) {
@@ -173,7 +259,7 @@ bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, bool cdRo
     bool isNew = static_cast<int64_t>(dayNumber(y, month, day)) + settings.newFilesDays >= batchToday;
     if (isNew) {
         if (!counters.newHeaderWritten && !cdRom) {
-            appendAreaHeader(newText, area);
+            appendAreaHeader(newList.text, area);
             counters.newHeaderWritten = true;
         }
         listTotals.newCount += 1;
@@ -182,17 +268,9 @@ bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, bool cdRo
         counters.newSize += size;
     }
 
-    // "%8d %02d-%02d-%02d" and the marker, formatted by hand: this runs for
-    // every file of every area.
     startPrefixWithName(record.name);
-    appendNumber(entryPrefix, static_cast<uint32_t>(record.size), 8, ' ');
-    entryPrefix += ' ';
-    appendNumber(entryPrefix, static_cast<uint32_t>(day), 2, '0');
-    entryPrefix += '-';
-    appendNumber(entryPrefix, static_cast<uint32_t>(month), 2, '0');
-    entryPrefix += '-';
-    appendNumber(entryPrefix, static_cast<uint32_t>((1900 + y) % 100), 2, '0');
-    entryPrefix += isNew ? "* " : "  ";
+    appendSizeDateAndMarker(entryPrefix, size, static_cast<unsigned>(day), static_cast<unsigned>(month),
+                            static_cast<unsigned>((1900 + y) % 100), isNew);
     return isNew;
 }
 
@@ -215,22 +293,32 @@ void startFileLists() {
     std::string allHeader = header;
     if (settings.showAreaInfo == 0)
         allHeader += "\n " + singleRule() + "\n\n";
-    for (int list = 0; list < 2; ++list) {
-        TextWriter file(list == 0 ? settings.allFilesList : settings.newFilesList, "w");
-        if (file.isOpen())
-            file.write(list == 0 ? allHeader : header);
-        file.close();
+    allList = OutputList();
+    allList.path = settings.allFilesList;
+    newList = OutputList();
+    newList.path = settings.newFilesList;
+    for (OutputList* list : {&allList, &newList}) {
+        // A list without a path is not wanted: nothing is written for it.
+        if (!list->wanted())
+            continue;
+        errno = 0;
+        list->file = openFile(list->path, "wb");
+        if (!list->file) {
+            failList(*list, errno);
+            continue;
+        }
+        list->created = true;
+        addText(list->text, list == &allList ? allHeader : header);
+        closeList(*list);
     }
     listTotals = ListTotals{};
 }
 
 void writeAreaToLists(const AreaRecord& area, int entries) {
     AreaCounters counters{};
-    allText.clear();
-    newText.clear();
     bool cdRom = isCdRomArea(area);
     if (settings.showAreaInfo == 1)
-        appendAreaHeader(allText, area);
+        appendAreaHeader(allList.text, area);
 
     for (int k = 0; k < entries; ++k) {
         FileRecord& record = slotRecord(k);
@@ -246,20 +334,20 @@ void writeAreaToLists(const AreaRecord& area, int entries) {
             entryIsNew = prefixDatedFile(record, area, cdRom, counters);
         }
         emitDescription(record.description, isFile, entryIsNew && !cdRom);
+        writeGatheredPiece(allList);
+        writeGatheredPiece(newList);
     }
 
     if (settings.showAreaInfo == 1)
-        appendAreaFooter(allText, counters.allCount, counters.allSize);
+        appendAreaFooter(allList.text, counters.allCount, counters.allSize);
     else
-        allText += "\n";
+        addText(allList.text, "\n");
     if (counters.newHeaderWritten) {
-        appendAreaFooter(newText, counters.newCount, counters.newSize);
-        newText += " ";
+        appendAreaFooter(newList.text, counters.newCount, counters.newSize);
+        newList.text += " ";
     }
-
-    appendToList(settings.allFilesList, allText);
-    if (!newText.empty())
-        appendToList(settings.newFilesList, newText);
+    closeList(allList);
+    closeList(newList);
 }
 
 void finishFileLists() {
@@ -274,6 +362,12 @@ void finishFileLists() {
     appendTotal(newEnd, listTotals.newCount, listTotals.newSize);
     allEnd += " " + singleRule() + "\n";
     newEnd += " " + singleRule() + "\n";
-    appendToList(settings.allFilesList, allEnd);
-    appendToList(settings.newFilesList, newEnd);
+    addText(allList.text, allEnd);
+    addText(newList.text, newEnd);
+    closeList(allList);
+    closeList(newList);
 }
+
+bool allFilesListWritten() { return allList.wanted() && allList.created; }
+
+bool newFilesListWritten() { return newList.wanted() && newList.created; }

@@ -15,6 +15,9 @@ struct ListTotals {
 extern ListTotals listTotals;
 
 // Creates or empties both lists, writes their headers and clears the totals.
+// A list without a path is not written at all. A list that cannot be written
+// is reported (batch/output.h), what was written of it is removed, and it
+// takes nothing more in this run.
 void startFileLists();
 // Appends the area's block with file table entries 0..entries-1 to the lists.
 void writeAreaToLists(const AreaRecord& area, int entries);
@@ -23,3 +26,8 @@ void finishFileLists();
 
 // Unsigned decimal text with "," between groups of three digits.
 std::string formatThousands(uint32_t value);
+
+// Whether the list was written whole by this run: false for a list without a
+// path and for one that could not be written (and was removed).
+bool allFilesListWritten();
+bool newFilesListWritten();

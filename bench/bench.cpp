@@ -1,28 +1,38 @@
 // morvanti-bench: measures the program's costly paths against the floor of
 // the work they cannot avoid, and prints one compact table.
 //
-//  (a) readFileList of a FILES.BBS of 2,048 entries with its directory, against
-//      reading that file and listing that directory once;
+//  (a) readFileList of a FILES.BBS of 2,048 and of 100,000 entries with their
+//      directories, against reading that file and listing that directory once;
+//      sorting 100,000 entries by name against loading them; the peak memory
+//      of loading each list (and the real list BFDS_FILES.BBS), each in a
+//      process of its own;
 //  (b) the bytes the terminal backend (xterm-256color, output to a file) sends
-//      for a full redraw of the browser on that list, one Down and one PgDn;
+//      for a full redraw of the browser on the 2,048-entry list, one Down and
+//      one PgDn;
 //  (c) FileList and BestDownload on a synthetic BBS of 200 areas x 2,000
-//      files, against reading every FILES.BBS and listing every download
-//      directory once, and the peak memory as the BBS grows.
+//      files, against reading every FILES.BBS, listing every download
+//      directory once and writing as many bytes as the command writes; the
+//      peak memory of the program as the BBS grows.
 //
-// The BBSes are laid out by morvanti-demo (found beside this program) in a
-// temporary directory that is removed at the end. "morvanti-bench --areas N"
-// makes the large synthetic BBS of (c) N areas instead of 200 (quick runs).
+// Times are CPU time (user + system) of this process, the fastest of a few
+// runs with floor and measured runs taken in turn: the machine is shared, and
+// wall-clock time would mostly measure what else runs on it.
+//
+// The BBSes are laid out in a temporary directory (in /dev/shm when there is
+// room) that is removed at the end. "morvanti-bench --areas N" makes the
+// large synthetic BBS of (c) N areas instead of 200 (quick runs).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,30 +54,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::string toolDirectory;
 std::string workDirectory;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The fastest of `runs` runs of `work`, in seconds.
-double fastestOf(int runs, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        Clock::time_point start = Clock::now();
-        work();
-        best = std::min(best, secondsSince(start));
-    }
+double wallSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double cpuSecondsOf(const std::function<void()>& work) {
+    double start = cpuSeconds();
+    work();
+    return cpuSeconds() - start;
+}
+
+// Runs each piece of work `runs` times, the pieces in turn, and keeps the
+// fastest time of each: a disturbance from outside then hits one run of one
+// piece, not all runs of it.
+std::vector<double> fastestInTurn(int runs, const std::vector<std::function<void()>>& pieces) {
+    std::vector<double> best(pieces.size(), 1e30);
+    for (int run = 0; run < runs; ++run)
+        for (size_t i = 0; i < pieces.size(); ++i) best[i] = std::min(best[i], cpuSecondsOf(pieces[i]));
     return best;
-}
-
-long peakMemoryKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Runs `work` with standard output sent to /dev/null.
@@ -81,6 +96,60 @@ void withoutStdout(const std::function<void()>& work) {
     std::fflush(stdout);
     ::dup2(saved, 1);
     ::close(saved);
+}
+
+// Peak memory (the resident set, KB) of a program run on its own, its output
+// sent to /dev/null; -1 when it failed. A process's peak counts what it held
+// before it replaced itself with the program, so the program is started by a
+// fresh, small process ("morvanti-bench --peak PROGRAM ARGS...") which waits
+// for it and prints its peak.
+long peakKbOfRun(const std::vector<std::string>& arguments, const std::string& directory) {
+    int ends[2];
+    if (::pipe(ends) != 0) return -1;
+    std::fflush(stdout);
+    pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::dup2(ends[1], 1);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        std::string self = toolDirectory + "/morvanti-bench";
+        std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>("--peak")};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    std::string answer;
+    char buffer[64];
+    ssize_t n;
+    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return std::atol(answer.c_str());
+}
+
+// "--peak PROGRAM ARGS...": runs the program with its output sent to
+// /dev/null and prints its peak memory in KB; fails when the program did.
+int printPeakOfRun(char** programArguments) {
+    pid_t child = ::fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(programArguments[0], programArguments);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
 }
 
 // Lays out a synthetic BBS with the demo tool; false when that failed.
@@ -100,8 +169,9 @@ bool enterBbs(const std::string& dir) {
     return result == 0;
 }
 
-// The floor of loading one area: read its list whole, list its directory once
-// with the size and date of every entry.
+// ---------------------------------------------------------------------------
+// The floor: the work no program can avoid.
+
 struct AreaOnDisk {
     std::string listFile;
     std::string directory;
@@ -118,6 +188,7 @@ size_t readWholeFile(const std::string& path) {
     return total;
 }
 
+// Every name of the directory with its size and date.
 size_t listWholeDirectory(const std::string& path) {
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return 0;
@@ -136,6 +207,28 @@ void readFloor(const std::vector<AreaOnDisk>& areas) {
         readWholeFile(area.listFile);
         listWholeDirectory(area.directory);
     }
+}
+
+// Writes `sizes[i]` bytes into file i of the work directory, in large pieces.
+void writeFloor(const std::vector<size_t>& sizes) {
+    static const std::string piece(1 << 16, 'x');
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::string path = workDirectory + "/floor-output-" + std::to_string(i);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        for (size_t left = sizes[i]; left > 0;) {
+            ssize_t n = ::write(fd, piece.data(), std::min(left, piece.size()));
+            if (n <= 0) break;
+            left -= static_cast<size_t>(n);
+        }
+        ::close(fd);
+    }
+}
+
+size_t hostFileSize(const std::string& dosPath) {
+    std::error_code error;
+    std::uintmax_t size = fs::file_size(hostPath(dosPath), error);
+    return error ? 0 : static_cast<size_t>(size);
 }
 
 // The areas of the current BBS's SYSFILE.DAT, as host paths (worked out
@@ -180,43 +273,182 @@ std::string formatRatio(double ratio) {
     return text;
 }
 
-void addTimeRow(const std::string& what, double measured, double floor, double goal) {
+std::string formatMegabytes(long kb) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(kb) / 1024.0);
+    return text;
+}
+
+void addTimeRow(const std::string& what, double measured, double floor, double goal,
+                const std::string& floorName = "") {
     double ratio = measured / floor;
     char goalText[32];
     std::snprintf(goalText, sizeof goalText, "<= %.1fx", goal);
-    rows.push_back({what, formatSeconds(measured), formatSeconds(floor), formatRatio(ratio), goalText,
+    std::string floorText = floorName.empty() ? formatSeconds(floor) : floorName + " " + formatSeconds(floor);
+    rows.push_back({what, formatSeconds(measured), floorText, formatRatio(ratio), goalText,
                     ratio <= goal ? "met" : "MISSED"});
+}
+
+// A peak memory with its goal: below (or at most) goalMb; no goal when goalMb is 0.
+void addMemoryRow(const std::string& what, long kb, double goalMb, bool below) {
+    if (kb < 0) {
+        rows.push_back({what, "the run failed", "", "", "", ""});
+        return;
+    }
+    if (goalMb <= 0) {
+        rows.push_back({what, formatMegabytes(kb), "", "", "", ""});
+        return;
+    }
+    char goalText[32];
+    std::snprintf(goalText, sizeof goalText, "%s %.0f MB", below ? "<" : "<=", goalMb);
+    double mb = static_cast<double>(kb) / 1024.0;
+    bool met = below ? mb < goalMb : mb <= goalMb;
+    rows.push_back({what, formatMegabytes(kb), "", "", goalText, met ? "met" : "MISSED"});
 }
 
 void addNoteRow(const std::string& what, const std::string& note) { rows.push_back({what, note, "", "", "", ""}); }
 
 void printTable() {
-    std::printf("\n%-48s %12s %12s %8s %10s  %s\n", "benchmark", "measured", "floor", "ratio", "goal", "");
-    std::printf("%s\n", std::string(100, '-').c_str());
+    std::printf("\n%-50s %12s %16s %8s %10s  %s\n", "benchmark", "measured", "floor", "ratio", "goal", "");
+    std::printf("%s\n", std::string(106, '-').c_str());
     for (const Row& row : rows)
-        std::printf("%-48s %12s %12s %8s %10s  %s\n", row.what.c_str(), row.measured.c_str(), row.floor.c_str(),
+        std::printf("%-50s %12s %16s %8s %10s  %s\n", row.what.c_str(), row.measured.c_str(), row.floor.c_str(),
                     row.ratio.c_str(), row.goal.c_str(), row.verdict.c_str());
 }
 
 // ---------------------------------------------------------------------------
-// (a) Loading one list of 2,048 entries.
+// (a) Loading one list.
 
-void benchmarkListLoad() {
-    std::string dir = workDirectory + "/list";
-    if (!makeBbs(dir, 1, 2048) || !enterBbs(dir)) {
-        addNoteRow("(a) readFileList, 2,048 entries", "no BBS (demo tool or configuration failed)");
-        return;
+// A BBS of one area whose FILES.BBS holds `entries` entries in the manner of
+// the demo's synthetic areas: descriptions with download counters, every
+// fourth with a second and every eighth with a third line, every fiftieth
+// entry a comment, every ninety-seventh file off-line. The files are sparse:
+// they have their sizes and dates and take no room.
+bool makeListBbs(const std::string& dir, int entries) {
+    if (!makeBbs(dir, 1, 1)) return false;
+    std::string area = dir + "/FILES/A0001";
+    std::error_code error;
+    fs::remove_all(area, error);
+    fs::create_directories(area, error);
+    if (error) return false;
+    static const char* topics[] = {"utility", "game",   "text",    "picture", "door",  "archiver",
+                                   "editor",  "viewer", "nodelist", "source", "music", "driver"};
+    std::time_t now = std::time(nullptr);
+    std::string list;
+    list.reserve(static_cast<size_t>(entries) * 120);
+    for (int f = 0; f < entries; ++f) {
+        if (f % 50 == 0) {
+            list += " ---- Entries " + std::to_string(f + 1) + " and on ----\r\n";
+            continue;
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "F%07d.%s", f, f % 3 == 0 ? "ZIP" : f % 3 == 1 ? "TXT" : "GIF");
+        if (f % 97 != 5) {
+            int fd = ::open((area + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) return false;
+            std::time_t when = now - static_cast<std::time_t>((f * 3) % 900) * 86400;
+            timespec times[2] = {{when, 0}, {when, 0}};
+            bool ok = ::ftruncate(fd, 1 + (f * 17) % 400000) == 0 && ::futimens(fd, times) == 0;
+            if (::close(fd) != 0 || !ok) return false;
+        }
+        char line[200];
+        std::snprintf(line, sizeof line, "%-13s[%3d] %s number %d of area 1, a description long enough to wrap\r\n",
+                      name, (f * 11) % 1000, topics[f % 12], f);
+        list += line;
+        if (f % 4 == 0) list += " > second line of the description for this file\r\n";
+        if (f % 8 == 0) list += " > third line, with more words: sysop, upload, archive\r\n";
     }
+    return writeHostFile(area + "/FILES.BBS", list);
+}
+
+// The child process of a memory measurement: loads the list of area 1 of
+// the BBS in the current directory once, as the program does.
+int loadListOnce() {
+    clearDriveMap();
+    if (readConfiguration() != 0 || !allocateFileTable()) return 1;
+    readFileList(1, 0);
+    return 0;
+}
+
+long peakKbOfLoading(const std::string& dir) {
+    return peakKbOfRun({toolDirectory + "/morvanti-bench", "--load-list"}, dir);
+}
+
+struct ListLoad {
+    bool ok = false;
+    double load = 0, floor = 0;
+};
+
+ListLoad timeListLoad(const std::string& dir, int entries, int runs) {
+    ListLoad result;
+    if (!enterBbs(dir)) return result;
     std::vector<AreaOnDisk> areas = areasOnDisk();
     readFloor(areas);   // warm the cache
-    int count = readFileList(1, 0);
-    if (count != 2048) {
-        addNoteRow("(a) readFileList, 2,048 entries", "read " + std::to_string(count) + " entries: not built yet?");
+    if (readFileList(1, 0) != entries || fileTable.damage != ListDamage::None) return result;
+    std::vector<double> best = fastestInTurn(runs, {[&] { readFloor(areas); }, [] { readFileList(1, 0); }});
+    result.floor = best[0];
+    result.load = best[1];
+    result.ok = true;
+    return result;
+}
+
+// ===== PLACE FOR THE SORT BENCHMARK ========================================
+// Sorting 100,000 entries by name, goal: under 10x the time of loading them.
+// The sort of the file table is being rebuilt on another branch; its
+// measurement goes here: load the 100,000-entry list of `dir` (enterBbs,
+// readFileList(1, 0)), time the sort by name (the fastest of a few runs, each
+// on a freshly loaded table), then
+//     addTimeRow("(a) sort by name, 100,000 entries", sortSeconds, loadSeconds, 10.0, "load");
+// and, for its peak memory, a "--sort-list" mode beside "--load-list" run
+// through peakKbOfRun. Until then the table says that it is not measured.
+void benchmarkSortByName(const std::string& dir, double loadSeconds) {
+    (void)dir;
+    (void)loadSeconds;
+    addNoteRow("(a) sort by name, 100,000 entries", "(not measured yet: the sort is rebuilt elsewhere)");
+}
+// ===== END OF THE PLACE FOR THE SORT BENCHMARK =============================
+
+void benchmarkListLoads() {
+    std::string small = workDirectory + "/list";
+    std::string large = workDirectory + "/list100k";
+    std::printf("laying out lists of 2,048 and 100,000 entries ...\n");
+    std::fflush(stdout);
+    bool smallMade = makeListBbs(small, 2048);
+    bool largeMade = makeListBbs(large, 100000);
+
+    ListLoad smallLoad = smallMade ? timeListLoad(small, 2048, 20) : ListLoad{};
+    if (smallLoad.ok)
+        addTimeRow("(a) readFileList, 2,048 entries", smallLoad.load, smallLoad.floor, 2.0);
+    else
+        addNoteRow("(a) readFileList, 2,048 entries", "the list did not load whole");
+    ListLoad largeLoad = largeMade ? timeListLoad(large, 100000, 5) : ListLoad{};
+    if (largeLoad.ok)
+        addTimeRow("(a) readFileList, 100,000 entries", largeLoad.load, largeLoad.floor, 2.0);
+    else
+        addNoteRow("(a) readFileList, 100,000 entries", "the list did not load whole");
+
+    benchmarkSortByName(large, largeLoad.load);
+
+    if (smallMade) addMemoryRow("(a) peak memory, loading 2,048 entries", peakKbOfLoading(small), 10, false);
+    // No goal of its own: memory grows in proportion to the list.
+    if (largeMade) addMemoryRow("(a) peak memory, loading 100,000 entries", peakKbOfLoading(large), 0, false);
+
+    // The real list of a BBS (6,249 entries), copied into the work directory.
+    std::string real;
+    for (const std::string& candidate : {toolDirectory + "/../tests/data/BFDS_FILES.BBS",
+                                         toolDirectory + "/../../shared/realdata/files_bbs/BFDS_FILES.BBS"}) {
+        if (fs::exists(candidate)) {
+            real = candidate;
+            break;
+        }
+    }
+    std::string realDir = workDirectory + "/reallist";
+    if (real.empty() || !makeBbs(realDir, 1, 1) ||
+        !writeHostFile(realDir + "/FILES/A0001/FILES.BBS", readHostFile(real))) {
+        addNoteRow("(a) peak memory, real list BFDS_FILES.BBS", "(the real list was not found)");
         return;
     }
-    double floor = fastestOf(20, [&] { readFloor(areas); });
-    double measured = fastestOf(20, [] { readFileList(1, 0); });
-    addTimeRow("(a) readFileList, 2,048 entries", measured, floor, 2.0);
+    addMemoryRow("(a) peak memory, real list BFDS_FILES.BBS", peakKbOfLoading(realDir), 20, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -301,7 +533,7 @@ void benchmarkTerminalBytes() {
 
 struct BatchResult {
     bool ok = false;
-    double floor = 0, fileList = 0, bestDownload = 0;
+    double fileList = 0, fileListFloor = 0, bestDownload = 0, bestDownloadFloor = 0;
     long peakKb = 0;
 };
 
@@ -309,14 +541,30 @@ BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCou
     BatchResult result;
     if (!makeBbs(dir, areaCount, fileCount) || !enterBbs(dir)) return result;
     std::vector<AreaOnDisk> areas = areasOnDisk();
-    readFloor(areas);   // warm the cache
-    result.floor = fastestOf(runs, [&] { readFloor(areas); });
+    // One run of each first: it warms the cache and tells how many bytes
+    // each command writes.
+    readFloor(areas);
+    withoutStdout([] { runBatchMode("FileList"); });
+    std::vector<size_t> listBytes = {hostFileSize(settings.allFilesList), hostFileSize(settings.newFilesList)};
+    withoutStdout([] { runBatchMode("BestDownload"); });
+    std::vector<size_t> bulletinBytes = {hostFileSize("TOP25D.ANS"), hostFileSize("TOP25D.ASC")};
+    if (listBytes[0] < 1000 || bulletinBytes[1] < 1000) return result;
+
+    std::vector<double> best;
     withoutStdout([&] {
-        result.fileList = fastestOf(runs, [] { runBatchMode("FileList"); });
-        result.bestDownload = fastestOf(runs, [] { runBatchMode("BestDownload"); });
+        best = fastestInTurn(runs, {
+                                       [&] { readFloor(areas); writeFloor(listBytes); },
+                                       [] { runBatchMode("FileList"); },
+                                       [&] { readFloor(areas); writeFloor(bulletinBytes); },
+                                       [] { runBatchMode("BestDownload"); },
+                                   });
     });
-    result.peakKb = peakMemoryKb();
-    result.ok = true;
+    result.fileListFloor = best[0];
+    result.fileList = best[1];
+    result.bestDownloadFloor = best[2];
+    result.bestDownload = best[3];
+    result.peakKb = peakKbOfRun({toolDirectory + "/morvanti", "FileList"}, dir);
+    result.ok = result.peakKb > 0;
     return result;
 }
 
@@ -326,28 +574,24 @@ void benchmarkBatch() {
     const int fileCount = 2000;
     std::printf("laying out synthetic BBSes of 20 and %d areas x %d files ...\n", largeAreaCount, fileCount);
     std::fflush(stdout);
-    BatchResult small = runBatchBenchmark(workDirectory + "/small", 20, fileCount, 2);
-    BatchResult large = runBatchBenchmark(workDirectory + "/large", largeAreaCount, fileCount, 1);
+    BatchResult small = runBatchBenchmark(workDirectory + "/small", 20, fileCount, 1);
+    BatchResult large = runBatchBenchmark(workDirectory + "/large", largeAreaCount, fileCount, 5);
+    std::string size = std::to_string(largeAreaCount) + " areas x 2,000 files";
     if (!small.ok || !large.ok) {
-        addNoteRow("(c) batch on 200 areas x 2,000 files", "no BBS (demo tool or configuration failed)");
+        addNoteRow("(c) batch on " + size, "no lists written (demo tool, configuration or program failed)");
         return;
     }
-    if (!fs::exists(hostPath(settings.allFilesList)) || fs::file_size(hostPath(settings.allFilesList)) < 1000) {
-        addNoteRow("(c) batch on 200 areas x 2,000 files", "FileList wrote no list: not built yet?");
-        return;
-    }
-    addTimeRow("(c) FileList, " + std::to_string(largeAreaCount) + " areas x 2,000 files", large.fileList, large.floor, 1.3);
-    addTimeRow("(c) BestDownload, " + std::to_string(largeAreaCount) + " areas x 2,000 files", large.bestDownload, large.floor, 1.3);
-    char small_[32], large_[32], growth[32];
-    std::snprintf(small_, sizeof small_, "%.1f MB", small.peakKb / 1024.0);
-    std::snprintf(large_, sizeof large_, "%.1f MB", large.peakKb / 1024.0);
-    double grown = (large.peakKb - small.peakKb) / 1024.0;
-    std::snprintf(growth, sizeof growth, "+%.1f MB", grown);
-    rows.push_back({"(c) peak memory, 20 -> " + std::to_string(largeAreaCount) + " areas", large_, small_, growth, "flat",
+    addTimeRow("(c) FileList, " + size, large.fileList, large.fileListFloor, 1.3);
+    addTimeRow("(c) BestDownload, " + size, large.bestDownload, large.bestDownloadFloor, 1.3);
+    double grown = static_cast<double>(large.peakKb - small.peakKb) / 1024.0;
+    char growth[32];
+    std::snprintf(growth, sizeof growth, "%+.1f MB", grown);
+    rows.push_back({"(c) peak memory of FileList, 20 -> " + std::to_string(largeAreaCount) + " areas",
+                    formatMegabytes(large.peakKb), formatMegabytes(small.peakKb), growth, "flat",
                     grown <= 4.0 ? "met" : "MISSED"});
 }
 
-// The synthetic BBSes hold some 440,000 small files: in memory (/dev/shm) when
+// The synthetic BBSes hold some 540,000 small files: in memory (/dev/shm) when
 // there is room, so that writing them back to disk does not disturb the runs.
 std::string makeWorkDirectory() {
     std::error_code error;
@@ -362,12 +606,14 @@ std::string makeWorkDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--load-list") return loadListOnce();
+    if (argc >= 3 && std::string(argv[1]) == "--peak") return printPeakOfRun(argv + 2);
     // --areas N: a smaller (or larger) synthetic BBS for (c), for quick runs.
     if (argc == 3 && std::string(argv[1]) == "--areas") largeAreaCount = std::max(20, std::atoi(argv[2]));
     std::error_code error;
     toolDirectory = fs::read_symlink("/proc/self/exe", error).parent_path().string();
-    if (error || !fs::exists(toolDirectory + "/morvanti-demo")) {
-        std::fprintf(stderr, "morvanti-bench: morvanti-demo is not beside this program\n");
+    if (error || !fs::exists(toolDirectory + "/morvanti-demo") || !fs::exists(toolDirectory + "/morvanti")) {
+        std::fprintf(stderr, "morvanti-bench: morvanti and morvanti-demo are not beside this program\n");
         return 1;
     }
     workDirectory = makeWorkDirectory();
@@ -381,13 +627,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Morvanticelle benchmarks (work directory %s)\n", workDirectory.c_str());
-    Clock::time_point start = Clock::now();
-    benchmarkListLoad();
+    double start = wallSeconds();
+    benchmarkListLoads();
     benchmarkTerminalBytes();
     benchmarkBatch();
     printTable();
-    std::printf("\nfloor: reading each list file whole and listing its directory once (with sizes and dates)\n");
-    std::printf("total time %.1f s\n", secondsSince(start));
+    std::printf("\ntimes: CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
+    std::printf("floor (a): reading the list file whole and listing its directory once (with sizes and dates)\n");
+    std::printf("floor (c): the same for every area, and writing as many bytes as the command writes\n");
+    std::printf("peak memory: of a process of its own for each case (the bench itself loading the list, or the program)\n");
+    std::printf("total time %.1f s\n", wallSeconds() - start);
     releaseFileTable();
     if (::chdir("/") != 0) std::perror("chdir");
     fs::remove_all(workDirectory, error);

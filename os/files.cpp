@@ -12,19 +12,10 @@
 #include <cstdarg>
 #include <climits>
 #include <cstring>
-#include <numeric>
 
 #include "os/paths.h"
 
 namespace {
-
-// Names match without regard to the case of ASCII letters.
-std::string upperCased(std::string_view text) {
-    std::string upper(text);
-    for (char& ch : upper)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return upper;
-}
 
 bool isHidden(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
@@ -39,11 +30,16 @@ bool writableByUs(const struct stat& info) {
     return info.st_mode & S_IWOTH;
 }
 
-void fillFound(std::string_view name, const struct stat& info, FoundFile& found) {
-    found.name = std::string(name);
+// Size, date and write permission of a found file, from its status.
+void fillFileStatus(const struct stat& info, FoundFile& found) {
     found.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
     fatDateTimeOf(info.st_mtime, found.fatDate, found.fatTime);
     found.readOnly = !(info.st_mode & S_IWUSR) || !writableByUs(info);
+}
+
+void fillFound(std::string_view name, const struct stat& info, FoundFile& found) {
+    found.name = std::string(name);
+    fillFileStatus(info, found);
 }
 
 std::string parentDirectory(const std::string& path) {
@@ -72,55 +68,140 @@ bool findNormalFile(std::string_view dosPath, FoundFile& found) {
     return true;
 }
 
-const FoundFile* DirectoryListing::find(std::string_view name) const {
-    std::string key = upperCased(name);
-    auto first = std::lower_bound(keys.begin(), keys.end(), key);
-    const FoundFile* match = nullptr;
-    for (auto it = first; it != keys.end() && *it == key; ++it) {
-        const FoundFile& file = files[static_cast<std::size_t>(it - keys.begin())];
-        if (file.name == name) return &file;
-        if (!match) match = &file;
+namespace {
+
+char upperLetter(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// A hash of the name with bit 5 of every byte cleared: names that differ only
+// in case share it (and so do a few other pairs, which the comparison tells
+// apart). Eight bytes at a time, then mixed so that every bit of the name
+// reaches the low bits the table uses.
+std::uint32_t nameHash(std::string_view name) {
+    constexpr std::uint64_t caseBits = 0xDFDFDFDFDFDFDFDFull;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + at, 8);
+        hash = (hash ^ (word & caseBits)) * 0x100000001B3ull;
     }
-    return match;
+    std::uint64_t tail = 0;
+    for (std::size_t shift = 0; at < name.size(); ++at, shift += 8)
+        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[at])) << shift;
+    hash = (hash ^ (tail & caseBits)) * 0x100000001B3ull;
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return static_cast<std::uint32_t>(hash);
 }
 
-bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing) {
-    listing.files.clear();
-    listing.keys.clear();
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upperLetter(a[i]) != upperLetter(b[i])) return false;
+    return true;
+}
+
+// Orders names by their upper-cased form, then by their own bytes.
+bool comesBefore(std::string_view a, std::string_view b) {
+    std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        char x = upperLetter(a[i]), y = upperLetter(b[i]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+}  // namespace
+
+DirectoryListing::~DirectoryListing() { reset(); }
+
+void DirectoryListing::reset() {
+    if (directory_ >= 0) ::close(directory_);
+    directory_ = -1;
+    files.clear();
+    entries_.clear();
+    buckets_.clear();
+}
+
+// The size and date of a name are read the first time it is looked at: a
+// regular file (or a link to one) is a normal file, anything else is not.
+bool DirectoryListing::isNormalFile(const Entry& entry) const {
+    if (entry.kind == Kind::Unknown) {
+        struct stat info;
+        bool normal = directory_ >= 0 && ::fstatat(directory_, entry.file.name.c_str(), &info, 0) == 0 &&
+                      S_ISREG(info.st_mode);
+        if (normal) fillFileStatus(info, entry.file);
+        entry.kind = normal ? Kind::NormalFile : Kind::Other;
+    }
+    return entry.kind == Kind::NormalFile;
+}
+
+const FoundFile* DirectoryListing::find(std::string_view name) const {
+    if (buckets_.empty()) return nullptr;
+    std::uint32_t hash = nameHash(name);
+    const Entry* best = nullptr;   // the first in order of the other spellings
+    for (std::uint32_t at = buckets_[hash & (buckets_.size() - 1)]; at != 0; at = entries_[at - 1].next) {
+        const Entry& entry = entries_[at - 1];
+        if (entry.hash != hash) continue;
+        if (entry.file.name == name) {
+            if (isNormalFile(entry)) return &entry.file;
+        } else if (!equalIgnoringCase(entry.file.name, name)) {
+            continue;
+        } else if ((!best || comesBefore(entry.file.name, best->file.name)) && isNormalFile(entry)) {
+            best = &entry;
+        }
+    }
+    return best ? &best->file : nullptr;
+}
+
+bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, ListingDetail detail) {
+    listing.reset();
     std::string path = hostPath(dosDirectory);
-    int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return false;
-    DIR* dir = ::fdopendir(dirFd);
+    int readFd = ::dup(dirFd);
+    DIR* dir = readFd < 0 ? nullptr : ::fdopendir(readFd);
     if (!dir) {
+        if (readFd >= 0) ::close(readFd);
         ::close(dirFd);
         return false;
     }
-    std::vector<FoundFile> files;
-    std::vector<std::string> keys;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
+    listing.directory_ = dirFd;
+    using Entry = DirectoryListing::Entry;
+    // A directory's size hints at how many names it holds (some 20 to 40
+    // bytes each on the usual file systems).
+    struct stat directoryInfo;
+    if (::fstat(dirFd, &directoryInfo) == 0 && directoryInfo.st_size > 0)
+        listing.entries_.reserve(static_cast<std::size_t>(std::min<off_t>(directoryInfo.st_size / 16, 1 << 20)));
+    while (dirent* found = ::readdir(dir)) {
+        std::string_view name = found->d_name;
         if (isHidden(name)) continue;
-        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-        struct stat info;
-        if (::fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
-        files.emplace_back();
-        fillFound(name, info, files.back());
-        keys.push_back(upperCased(name));
+        if (found->d_type != DT_REG && found->d_type != DT_LNK && found->d_type != DT_UNKNOWN) continue;
+        Entry& entry = listing.entries_.emplace_back();
+        entry.file.name.assign(name);
+        entry.hash = nameHash(name);
     }
     ::closedir(dir);
 
-    std::vector<std::size_t> order(files.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        int byKey = keys[a].compare(keys[b]);
-        return byKey != 0 ? byKey < 0 : files[a].name < files[b].name;
-    });
-    listing.files.reserve(files.size());
-    listing.keys.reserve(files.size());
-    for (std::size_t i : order) {
-        listing.keys.push_back(std::move(keys[i]));
-        listing.files.push_back(std::move(files[i]));
+    std::size_t bucketCount = 16;
+    while (bucketCount < 2 * listing.entries_.size()) bucketCount *= 2;
+    listing.buckets_.assign(bucketCount, 0);
+    for (std::size_t i = 0; i < listing.entries_.size(); ++i) {
+        Entry& entry = listing.entries_[i];
+        std::uint32_t& bucket = listing.buckets_[entry.hash & (bucketCount - 1)];
+        entry.next = bucket;
+        bucket = static_cast<std::uint32_t>(i + 1);
     }
+    if (detail == ListingDetail::NamesOnly) return true;
+
+    for (const Entry& entry : listing.entries_)
+        if (listing.isNormalFile(entry)) listing.files.push_back(entry.file);
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const FoundFile& a, const FoundFile& b) { return comesBefore(a.name, b.name); });
+    ::close(listing.directory_);
+    listing.directory_ = -1;
     return true;
 }
 
@@ -461,9 +542,83 @@ bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTim
     return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
+namespace {
+
+// Local time is asked for every file of every listed directory. Within one
+// UTC day whose two ends lie the same distance from UTC no clock change
+// happens, so every moment of it is turned into local time by adding that
+// distance; the C library is asked twice per such day (and for every moment
+// of a day that holds a change). The days are kept for the time zone in use.
+struct SteadyDay {
+    long long day = LLONG_MIN;   // days since 1970-01-01 UTC
+    long offset = 0;             // seconds east of UTC, all day long
+    bool steady = false;
+};
+SteadyDay steadyDays[1024];
+
+// The civil dates of local days, as they were last worked out.
+struct CivilDay {
+    long long day = LLONG_MIN;   // days since 1970-01-01, local
+    struct tm date {};
+};
+CivilDay civilDays[1024];
+const char* steadyDaysZone[2] = {nullptr, nullptr};   // tzname when the days were kept
+
+long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The civil date of a count of days since 1970-01-01.
+void civilDate(long long days, struct tm& out) {
+    long long z = days + 719468;
+    long long era = floorDiv(z, 146097);
+    long long dayOfEra = z - era * 146097;
+    long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    long long shiftedMonth = (5 * dayOfYear + 2) / 153;
+    int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    out.tm_mday = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    out.tm_mon = month - 1;
+    out.tm_year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0) - 1900);
+}
+
+bool localTimeOf(std::time_t time, struct tm& local) {
+    if (steadyDaysZone[0] != tzname[0] || steadyDaysZone[1] != tzname[1]) {
+        for (SteadyDay& day : steadyDays) day = SteadyDay();
+        steadyDaysZone[0] = tzname[0];
+        steadyDaysZone[1] = tzname[1];
+    }
+    long long day = floorDiv(static_cast<long long>(time), 86400);
+    SteadyDay& known = steadyDays[static_cast<unsigned long long>(day) % 1024];
+    if (known.day != day) {
+        std::time_t first = static_cast<std::time_t>(day * 86400), last = first + 86399;
+        struct tm atFirst, atLast;
+        bool asked = ::localtime_r(&first, &atFirst) && ::localtime_r(&last, &atLast);
+        known.day = day;
+        known.steady = asked && atFirst.tm_gmtoff == atLast.tm_gmtoff;
+        known.offset = asked ? atFirst.tm_gmtoff : 0;
+    }
+    if (!known.steady) return ::localtime_r(&time, &local) != nullptr;
+    long long seconds = static_cast<long long>(time) + known.offset;
+    long long localDay = floorDiv(seconds, 86400);
+    unsigned inDay = static_cast<unsigned>(seconds - localDay * 86400);
+    CivilDay& date = civilDays[static_cast<unsigned long long>(localDay) % 1024];
+    if (date.day != localDay) {
+        date.day = localDay;
+        civilDate(localDay, date.date);
+    }
+    local.tm_year = date.date.tm_year;
+    local.tm_mon = date.date.tm_mon;
+    local.tm_mday = date.date.tm_mday;
+    local.tm_hour = static_cast<int>(inDay / 3600);
+    local.tm_min = static_cast<int>(inDay / 60 % 60);
+    local.tm_sec = static_cast<int>(inDay % 60);
+    return true;
+}
+
+}  // namespace
+
 void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime) {
     struct tm local;
-    if (!::localtime_r(&time, &local) || local.tm_year < 80) {
+    if (!localTimeOf(time, local) || local.tm_year < 80) {
         fatDate = (1 << 5) | 1;
         fatTime = 0;
         return;

@@ -22,14 +22,40 @@ struct FoundFile {
 // Searches one normal file (a regular file or a link to one, not hidden).
 bool findNormalFile(std::string_view dosPath, FoundFile& found);
 
-// All normal files of one directory, listed once and looked up without regard
-// to case (the exact spelling wins when several names differ only in case).
-struct DirectoryListing {
-    std::vector<FoundFile> files;   // sorted by upper-cased name, then by name
-    std::vector<std::string> keys;  // the upper-cased names, in the same order
+// The normal files of one directory, listed once and looked up without regard
+// to case (the exact spelling wins when several names differ only in case; among
+// the others the first in byte order). Hidden files and directories are never
+// found. listDirectory with EveryFile reads every file's size and date at once
+// and fills `files`; with NamesOnly it reads the names alone and keeps the
+// directory open, and find() reads the size and date of each name when it is
+// first asked for (a list that names few of the directory's files costs only
+// those).
+enum class ListingDetail { EveryFile, NamesOnly };
+class DirectoryListing {
+public:
+    DirectoryListing() = default;
+    ~DirectoryListing();
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+    std::vector<FoundFile> files;   // EveryFile: sorted by upper-cased name, then by name
     const FoundFile* find(std::string_view name) const;
+private:
+    friend bool listDirectory(std::string_view, DirectoryListing&, ListingDetail);
+    enum class Kind : unsigned char { Unknown, NormalFile, Other };
+    struct Entry {
+        mutable FoundFile file;           // the name; size and date once known
+        mutable Kind kind = Kind::Unknown;
+        std::uint32_t hash = 0;           // the same for every spelling of the name
+        std::uint32_t next = 0;           // the next entry of its bucket, + 1 (0: none)
+    };
+    bool isNormalFile(const Entry& entry) const;
+    void reset();
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> buckets_;   // first entry of each bucket, + 1 (0: empty)
+    int directory_ = -1;   // NamesOnly: open while names are looked up
 };
-bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing);
+bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing,
+                   ListingDetail detail = ListingDetail::EveryFile);
 
 // Opens a file as bytes; mode as for fopen ("rb", "wb", "ab", "r+b").
 FILE* openFile(std::string_view dosPath, const char* mode);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "batch/filelists.h"
 #include "console/cp437.h"
 #include "os/clock.h"
+#include "os/files.h"
 #include "tests/support/bbsfixture.h"
 
 namespace {
@@ -384,6 +386,83 @@ TEST_F(FileListTest, WrappedDescriptionOfTheReferenceExample) {
     EXPECT_NE(newList().find("\r\n\r\nFILE.ZIP       12345 01-02-96  A very useful archive of things that does many\r\n"
                              "                               things for the sysop and users alike\r\n\r\n"),
               std::string::npos);
+}
+
+// Sizes and dates come from the files the list names, looked up without
+// regard to case: the exact spelling wins, then the first of the others in
+// byte order; hidden files, directories, dangling links and names that leave
+// the directory are not found (the entry is off-line).
+TEST_F(FileListTest, FilesAreLookedUpWithoutRegardToCase) {
+    setAreas({{"Uploads", 1, "C:\\UP\\", "", 0, 0, false}});
+    std::string dir = host("C:\\UP\\");
+    auto put = [&](const std::string& name, long size) {
+        writeHostFile(dir + "/" + name, std::string(static_cast<size_t>(size), 'x'));
+        setHostFileTime(dir + "/" + name, noon(1998, 1, 2));
+    };
+    put("Game.ZIP", 11);
+    put("readme.txt", 22);
+    put("README.TXT", 33);
+    put("ReadMe.Txt", 44);
+    put(".hidden", 55);
+    put("dup.zip", 66);
+    std::filesystem::create_directories(dir + "/DUP.ZIP");
+    std::filesystem::create_directories(dir + "/SUBDIR.ZIP");
+    std::filesystem::create_symlink(dir + "/Game.ZIP", dir + "/LINK.ZIP");
+    std::filesystem::create_symlink(dir + "/nowhere", dir + "/DANGLING.ZIP");
+    writeHostFile(tempDir + "/OUTSIDE.ZIP", "outside");
+    writeList(1, crlf("GAME.ZIP     a\nreadme.txt   b\nREADME.TXT   c\nreadMe.tXt   d\n.hidden      e\n"
+                      "DUP.ZIP      f\nSUBDIR.ZIP   g\nlink.zip     h\nDANGLING.ZIP i\n..\\OUTSIDE.ZIP j\n"
+                      "../OUTSIDE.ZIP k\n"));
+    testing::internal::CaptureStdout();
+    runBatchMode("FileList");
+    testing::internal::GetCapturedStdout();
+    for (const char* line : {"GAME.ZIP          11 02-01-98  a", "readme.txt        22 02-01-98  b",
+                             "README.TXT        33 02-01-98  c", "readMe.tXt        33 02-01-98  d",
+                             ".hidden              Off-Line  e", "DUP.ZIP           66 02-01-98  f",
+                             "SUBDIR.ZIP           Off-Line  g", "link.zip          11 02-01-98  h",
+                             "DANGLING.ZIP         Off-Line  i", "..\\OUTSIDE.ZIP         Off-Line  j",
+                             "../OUTSIDE.ZIP         Off-Line  k"})
+        EXPECT_NE(allList().find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
+}
+
+// File dates are the local dates of the files' times, on either side of a
+// clock change too.
+TEST(FileDates, FollowLocalTimeAcrossClockChanges) {
+    const char* saved = std::getenv("TZ");
+    std::string savedZone = saved ? saved : "";
+    for (const char* zone : {"Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "UTC"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        std::vector<std::time_t> times;
+        // Every 7 minutes through 2021 (both clock changes of the year), and
+        // a spread over the years the FAT date holds.
+        for (std::time_t t = 1609459200; t < 1640995200; t += 7 * 60 + 1) times.push_back(t);
+        for (std::time_t t = 0; t < 4354819200; t += 86400 * 7 + 3607) times.push_back(t);
+        size_t wrong = 0;
+        for (std::time_t t : times) {
+            uint16_t date = 0, clock = 0;
+            fatDateTimeOf(t, date, clock);
+            std::tm local{};
+            ASSERT_NE(localtime_r(&t, &local), nullptr);
+            uint16_t expectedDate = (1 << 5) | 1, expectedClock = 0;
+            if (local.tm_year >= 80) {
+                expectedDate = static_cast<uint16_t>((std::min(local.tm_year - 80, 127) << 9) |
+                                                     ((local.tm_mon + 1) << 5) | local.tm_mday);
+                expectedClock =
+                    static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+            }
+            if (date != expectedDate || clock != expectedClock) {
+                if (++wrong < 5) ADD_FAILURE() << "time " << t << ": " << date << " " << clock;
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    if (saved)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(FormatThousands, GroupsOfThreeDigits) {

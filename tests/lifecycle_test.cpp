@@ -143,6 +143,25 @@ TEST_F(LifecycleTest, OtherCommandLinesGoToBatchMode) {
     }
 }
 
+// A batch run ends with 1 when an output could not be written, else with 0.
+TEST_F(LifecycleTest, BatchExitCodeTellsWhetherTheOutputsWereWritten) {
+    writeWorkingConfiguration();
+    std::string configuration = readHostFile(tempDir + "/MORVANTI.CFG");
+    struct Case {
+        const char* allFilesList;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"C:\\ALLFILES.TXT", 0}, Case{"C:\\NO\\SUCH\\DIR\\ALLFILES.TXT", 1}}) {
+        SCOPED_TRACE(c.allFilesList);
+        ASSERT_TRUE(writeHostFile(tempDir + "/MORVANTI.CFG", configuration + "AllFilesList " + c.allFilesList +
+                                                                 "\nNewFilesList C:\\NEWFILES.TXT\n"));
+        RunResult r = run({"FileList"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        bool reported = r.output.find(std::string("Unable to write the file ") + c.allFilesList) != std::string::npos;
+        EXPECT_EQ(reported, c.exitCode == 1) << r.output;
+    }
+}
+
 std::string joined(std::vector<std::string> arguments) {
     std::vector<char*> argv{const_cast<char*>("morvanti")};
     for (std::string& a : arguments) argv.push_back(a.data());

@@ -1,0 +1,53 @@
+#include "batch/output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/cp437.h"
+#include "os/files.h"
+
+namespace {
+
+bool failedOutput = false;
+
+}  // namespace
+
+void printDataText(std::string_view bytes) {
+    std::string utf8 = cp437GlyphsToUtf8(bytes);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fflush(stdout);
+}
+
+void reportOutputFailure(std::string_view dosPath, int error, bool removed) {
+    failedOutput = true;
+    printStdout("\aUnable to write the file ");
+    printDataText(dosPath);
+    // No error number: the name belongs to a directory or a device.
+    std::string cause = error != 0 ? std::strerror(error) : "not a regular file";
+    printStdout(" (" + cause + (removed ? "); what was written has been removed.\n" : ").\n"));
+}
+
+bool outputFailed() { return failedOutput; }
+
+void clearOutputFailure() { failedOutput = false; }
+
+bool writeOutputFile(std::string_view dosPath, std::string_view bytes) {
+    errno = 0;
+    FILE* file = openFile(dosPath, "wb");
+    if (!file) {
+        reportOutputFailure(dosPath, errno, false);
+        return false;
+    }
+    errno = 0;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    int error = written ? 0 : errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written) return true;
+    reportOutputFailure(dosPath, error, deleteFile(dosPath));
+    return false;
+}
