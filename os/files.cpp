@@ -331,14 +331,15 @@ void appendCrLfText(std::string& converted, std::string_view text) {
     converted.append(text.data() + start, text.size() - start);
 }
 
+
+}  // namespace
+
 std::string crLfText(std::string_view text) {
     std::string converted;
     converted.reserve(text.size() + text.size() / 16);
     appendCrLfText(converted, text);
     return converted;
 }
-
-}  // namespace
 
 void TextWriter::write(std::string_view text) {
     if (!file_) return;

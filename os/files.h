@@ -120,6 +120,8 @@ private:
 // a previous backup there is deleted), then one rename puts the new file in
 // place. false when the file could not be replaced: it is then unchanged.
 bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, std::string_view text);
+// The text with every LF as CR LF.
+std::string crLfText(std::string_view text);
 // Whether `otherDosPath` names the file at fileDosPath itself: the same
 // directory entry, or the entry its symbolic links lead to.
 bool namesSameFile(std::string_view fileDosPath, std::string_view otherDosPath);
