@@ -41,6 +41,7 @@
 #include "config/settings.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "browser/commands.h"
 #include "batch/batch.h"
 #include "browser/browser.h"
 #include "console/console.h"
@@ -392,21 +393,24 @@ ListLoad timeListLoad(const std::string& dir, int entries, int runs) {
     return result;
 }
 
-// ===== PLACE FOR THE SORT BENCHMARK ========================================
 // Sorting 100,000 entries by name, goal: under 10x the time of loading them.
-// The sort of the file table is being rebuilt on another branch; its
-// measurement goes here: load the 100,000-entry list of `dir` (enterBbs,
-// readFileList(1, 0)), time the sort by name (the fastest of a few runs, each
-// on a freshly loaded table), then
-//     addTimeRow("(a) sort by name, 100,000 entries", sortSeconds, loadSeconds, 10.0, "load");
-// and, for its peak memory, a "--sort-list" mode beside "--load-list" run
-// through peakKbOfRun. Until then the table says that it is not measured.
+// The list is laid out in name order, so each timed sort by name starts from
+// the order a sort by size left: a real reordering, not an already sorted list.
 void benchmarkSortByName(const std::string& dir, double loadSeconds) {
-    (void)dir;
-    (void)loadSeconds;
-    addNoteRow("(a) sort by name, 100,000 entries", "(not measured yet: the sort is rebuilt elsewhere)");
+    const char* what = "(a) sort by name, 100,000 entries";
+    if (loadSeconds <= 0 || !enterBbs(dir) || readFileList(1, 0) != 100000) {
+        addNoteRow(what, "the list did not load whole");
+        return;
+    }
+    const int last = static_cast<int>(fileTable.entries.size()) - 1;
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        sortFileTable('S', last);
+        best = std::min(best, cpuSecondsOf([&] { sortFileTable('F', last); }));
+    }
+    addTimeRow(what, best, loadSeconds, 10.0, "load");
 }
-// ===== END OF THE PLACE FOR THE SORT BENCHMARK =============================
+
 
 void benchmarkListLoads() {
     std::string small = workDirectory + "/list";
@@ -435,13 +439,8 @@ void benchmarkListLoads() {
 
     // The real list of a BBS (6,249 entries), copied into the work directory.
     std::string real;
-    for (const std::string& candidate : {toolDirectory + "/../tests/data/BFDS_FILES.BBS",
-                                         toolDirectory + "/../../shared/realdata/files_bbs/BFDS_FILES.BBS"}) {
-        if (fs::exists(candidate)) {
-            real = candidate;
-            break;
-        }
-    }
+    const std::string candidate = MORVANTI_SOURCE_DIR "/tests/data/files_bbs/BFDS_FILES.BBS";
+    if (fs::exists(candidate)) real = candidate;
     std::string realDir = workDirectory + "/reallist";
     if (real.empty() || !makeBbs(realDir, 1, 1) ||
         !writeHostFile(realDir + "/FILES/A0001/FILES.BBS", readHostFile(real))) {

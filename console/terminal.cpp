@@ -373,7 +373,10 @@ bool sameRow(const Console& a, const Console& b, int row) {
 // terminals tell normal and block apart by curs_set alone (cnorm, cvvis).
 void setCursorStyle(int style) {
     char* shape = tigetstr("Ss");
-    if (shape && shape != reinterpret_cast<char*>(-1)) putp(tiparm(shape, style));
+    if (!shape || shape == reinterpret_cast<char*>(-1)) return;
+    std::string bytes = withoutPadding(tiparm(shape, style));
+    std::fwrite(bytes.data(), 1, bytes.size(), tty.out);
+    std::fflush(tty.out);
 }
 
 void placeCursor(const Console& screen) {

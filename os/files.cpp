@@ -225,21 +225,21 @@ bool TextReader::fillBuffer() {
     length_ = std::fread(buffer_, 1, sizeof buffer_, file_);
     position_ = 0;
     if (length_ == 0 && std::ferror(file_)) readFailed_ = true;
+    const void* mark = std::memchr(buffer_, 0x1A, length_);
+    endMark_ = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_) : length_;
     return length_ > 0;
 }
 
-namespace {
-
-// The first byte that ends a line or the file: LF, CR or Ctrl-Z.
-const char* findLineBreak(const char* from, const char* end) {
-    for (; from < end; ++from) {
-        unsigned char ch = static_cast<unsigned char>(*from);
-        if (ch <= 0x1A && (ch == '\n' || ch == '\r' || ch == 0x1A)) break;
-    }
-    return from;
+// The first byte from `from` on that ends a line or the file: LF, CR, or the
+// Ctrl-Z found when the buffer was filled; the end of the buffer when none.
+const char* TextReader::findLineBreak(const char* from) const {
+    const char* end = buffer_ + endMark_;
+    std::size_t left = static_cast<std::size_t>(end - from);
+    const char* stop = static_cast<const char*>(std::memchr(from, '\n', left));
+    if (!stop) stop = end;
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(stop - from)));
+    return cr ? cr : stop;
 }
-
-}  // namespace
 
 // Reads on over the CRs after the one that ended a line. CRs followed by an LF
 // are one line end together with it; CRs followed by anything else each end a
@@ -291,7 +291,7 @@ bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
         }
         const char* start = buffer_ + position_;
         const char* end = buffer_ + length_;
-        const char* stop = findLineBreak(start, end);
+        const char* stop = findLineBreak(start);
         std::size_t take = static_cast<std::size_t>(stop - start);
         std::size_t room = lineBound_ - line.size();
         if (take > room) {

@@ -80,6 +80,7 @@ public:
     bool readFailed() const { return readFailed_; }              // reading stopped at an error
 private:
     bool fillBuffer();
+    const char* findLineBreak(const char* from) const;
     bool takeLineEndRun();
     void lookPastEndMark();
     FILE* file_ = nullptr;
@@ -89,6 +90,7 @@ private:
     int carriageReturns_ = 0;   // CRs of the line end being read
     char buffer_[65536];
     std::size_t position_ = 0, length_ = 0;
+    std::size_t endMark_ = 0;   // the first Ctrl-Z of the buffer, or its length
 };
 
 // Writes a text file: every LF becomes CR LF.
