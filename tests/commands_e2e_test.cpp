@@ -16,43 +16,12 @@
 #include <vector>
 
 #include "os/process.h"
+#include "tests/support/tmuxfixture.h"
 #include "tools/bbsbuilder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
-const std::string DemoToolPath = MORVANTI_BINARY_DIR "/morvanti-demo";
-constexpr auto PollInterval = std::chrono::milliseconds(50);
-constexpr auto WaitLimit = std::chrono::seconds(20);
-
-int shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shellOutput(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-    auto limit = std::chrono::steady_clock::now() + WaitLimit;
-    while (std::chrono::steady_clock::now() < limit) {
-        if (done()) return true;
-        std::this_thread::sleep_for(PollInterval);
-    }
-    return done();
-}
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // One entry of a FILES.BBS: its name ("" for a comment line) and its lines,
 // continuation lines included, as they stand in the file.
@@ -96,61 +65,8 @@ std::time_t modifiedTime(const std::string& path) {
 }
 
 // The program on a fresh demo BBS, running in a tmux pane of 80 x 25.
-class CommandsInTmux : public ::testing::Test {
+class CommandsInTmux : public ProgramInTmux {
 protected:
-    void SetUp() override {
-        if (shell("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        static int counter = 0;
-        ++counter;
-        base_ = ::testing::TempDir() + "morvanti-cmds-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter);
-        std::error_code error;
-        fs::remove_all(base_, error);
-        bbs = base_ + "/bbs";
-        ASSERT_EQ(shell(shellQuote(DemoToolPath) + " " + shellQuote(bbs) + " >/dev/null"), 0);
-        socket_ = "morvanti-cmds-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter);
-    }
-    void TearDown() override {
-        if (started_) tmux("kill-server");
-        std::error_code error;
-        if (!base_.empty()) fs::remove_all(base_, error);
-    }
-
-    int tmux(const std::string& arguments) {
-        return shell("tmux -u -L " + socket_ + " " + arguments + " >/dev/null 2>&1");
-    }
-    void start() {
-        std::string command = "env TERM=xterm-256color LANG=C.UTF-8 " + shellQuote(ProgramPath) +
-                              "; echo EXIT=$?; exec sleep 120";
-        ASSERT_EQ(tmux("-f /dev/null new-session -d -s e2e -x 80 -y 25 -c " + shellQuote(bbs) + " " +
-                       shellQuote(command)),
-                  0);
-        started_ = true;
-    }
-    std::string pane() {
-        return shellOutput("tmux -u -L " + socket_ + " capture-pane -p -t e2e 2>/dev/null");
-    }
-    bool waitForPane(const std::string& text) {
-        return waitUntil([&] { return holds(pane(), text); });
-    }
-    void sendKey(const std::string& key) { ASSERT_EQ(tmux("send-keys -t e2e " + key), 0); }
-    // Sends a key and waits until the pane shows its effect.
-    void press(const std::string& key, const std::string& shows) {
-        sendKey(key);
-        ASSERT_TRUE(waitForPane(shows)) << "after " << key << ":\n" << pane();
-    }
-    void pressUntil(const std::string& key, const std::function<bool(const std::string&)>& shown) {
-        sendKey(key);
-        ASSERT_TRUE(waitUntil([&] { return shown(pane()); })) << "after " << key << ":\n" << pane();
-    }
-    // The pane line that holds `text`.
-    std::string lineWith(const std::string& text) {
-        std::string screen = pane();
-        size_t at = screen.find(text);
-        if (at == std::string::npos) return "";
-        size_t begin = screen.rfind('\n', at);
-        begin = begin == std::string::npos ? 0 : begin + 1;
-        return screen.substr(begin, screen.find('\n', at) - begin);
-    }
     // Leaves the browser (nothing left to save) and quits the program.
     void leaveAndQuit() {
         pressUntil("Escape", [](const std::string& screen) { return holds(screen, "Sysop only"); });
@@ -159,12 +75,6 @@ protected:
         EXPECT_TRUE(holds(pane(), "EXIT=0")) << pane();
     }
 
-    std::string bbs;
-
-private:
-    std::string base_;
-    std::string socket_;
-    bool started_ = false;
 };
 
 // Tag two entries, delete a third file with D, sort by size and save with

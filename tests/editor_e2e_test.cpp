@@ -13,103 +13,29 @@
 #include <thread>
 
 #include "os/process.h"
+#include "tests/support/tmuxfixture.h"
 #include "tools/bbsbuilder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
-const std::string DemoToolPath = MORVANTI_BINARY_DIR "/morvanti-demo";
-constexpr auto PollInterval = std::chrono::milliseconds(50);
-constexpr auto WaitLimit = std::chrono::seconds(20);
-
-int shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shellOutput(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-    auto limit = std::chrono::steady_clock::now() + WaitLimit;
-    while (std::chrono::steady_clock::now() < limit) {
-        if (done()) return true;
-        std::this_thread::sleep_for(PollInterval);
-    }
-    return done();
-}
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The program in a tmux pane of 80 x 25 on a fresh demo BBS; what the program
-// writes to the terminal is kept in a file as well.
-class EditorInTmux : public ::testing::Test {
+class EditorInTmux : public ProgramInTmux {
 protected:
     void SetUp() override {
-        if (shell("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        base_ = ::testing::TempDir() + "morvanti-editor-e2e-" + std::to_string(::getpid());
-        std::error_code error;
-        fs::remove_all(base_, error);
-        bbs = base_ + "/bbs";
-        ASSERT_EQ(shell(shellQuote(DemoToolPath) + " " + shellQuote(bbs) + " >/dev/null"), 0);
-        socket_ = "morvanti-editor-e2e-" + std::to_string(::getpid());
-        output = base_ + "/terminal.out";
-    }
-    void TearDown() override {
-        if (started_) tmux("kill-server");
-        std::error_code error;
-        if (!base_.empty()) fs::remove_all(base_, error);
+        ProgramInTmux::SetUp();
+        output = base + "/terminal.out";
     }
 
-    int tmux(const std::string& arguments) {
-        return shell("tmux -u -L " + socket_ + " " + arguments + " >/dev/null 2>&1");
-    }
-    std::string tmuxOutput(const std::string& arguments) {
-        return shellOutput("tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null");
-    }
-
-    // Starts the program in a new session (after the last one ended); when it
-    // ends, "EXIT=" and its exit code stand under its last screen.
+    // Starts the program with everything it sends to the terminal copied
+    // into `output`.
     void start() {
-        if (started_) tmux("kill-session -t e2e");
-        std::string command = "env TERM=xterm-256color LANG=C.UTF-8 " + shellQuote(ProgramPath) +
-                              "; echo EXIT=$?; exec sleep 120";
-        ASSERT_EQ(tmux("-f /dev/null new-session -d -s e2e -x 80 -y 25 -c " + shellQuote(bbs) + " " +
-                       shellQuote(command)),
-                  0);
-        started_ = true;
+        ProgramInTmux::start();
         ASSERT_EQ(tmux("pipe-pane -t e2e -O " + shellQuote("cat >> " + shellQuote(output))), 0);
     }
 
-    std::string pane() { return tmuxOutput("capture-pane -p -t e2e"); }
-    bool waitForPane(const std::string& text) {
-        return waitUntil([&] { return holds(pane(), text); });
-    }
-    void sendKey(const std::string& key) { ASSERT_EQ(tmux("send-keys -t e2e " + key), 0); }
-    void sendText(const std::string& text) { ASSERT_EQ(tmux("send-keys -t e2e -l " + shellQuote(text)), 0); }
-
     // "visible column,row" of the pane's cursor, counted from 0.
     std::string cursor() { return tmuxOutput("display -p -t e2e '#{cursor_flag} #{cursor_x},#{cursor_y}'"); }
-
-    // The pane line that holds `text`.
-    std::string lineWith(const std::string& text) {
-        std::string screen = pane();
-        size_t at = screen.find(text);
-        if (at == std::string::npos) return "";
-        size_t begin = screen.rfind('\n', at);
-        begin = begin == std::string::npos ? 0 : begin + 1;
-        return screen.substr(begin, screen.find('\n', at) - begin);
-    }
 
     // Everything the program wrote to the terminal after `from` bytes.
     std::string sentSince(size_t from) {
@@ -146,13 +72,7 @@ protected:
         EXPECT_TRUE(holds(pane(), "EXIT=0")) << pane();
     }
 
-    std::string bbs;
     std::string output;
-
-private:
-    std::string base_;
-    std::string socket_;
-    bool started_ = false;
 };
 
 // Enter on an entry, type a word, Enter to split the line, Esc, F2: the saved

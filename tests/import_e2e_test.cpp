@@ -14,100 +14,20 @@
 #include <thread>
 
 #include "os/process.h"
+#include "tests/support/tmuxfixture.h"
 #include "tools/bbsbuilder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
-const std::string DemoToolPath = MORVANTI_BINARY_DIR "/morvanti-demo";
-constexpr auto PollInterval = std::chrono::milliseconds(50);
-constexpr auto WaitLimit = std::chrono::seconds(20);
-
-int shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shellOutput(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-    auto limit = std::chrono::steady_clock::now() + WaitLimit;
-    while (std::chrono::steady_clock::now() < limit) {
-        if (done()) return true;
-        std::this_thread::sleep_for(PollInterval);
-    }
-    return done();
-}
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The demo BBS in a temporary directory, and the program on it in a tmux
-// pane of 80 x 25; when the program ends the pane shows "EXIT=" and its code.
-class ImportInTmux : public ::testing::Test {
+class ImportInTmux : public ProgramInTmux {
 protected:
     void SetUp() override {
-        if (shell("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
         if (shell("command -v unzip >/dev/null && command -v arj >/dev/null && command -v lha >/dev/null") != 0)
             GTEST_SKIP() << "unzip, arj and lha (lhasa) are needed";
-        static int counter = 0;
-        std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        base_ = ::testing::TempDir() + "morvanti-import-e2e-" + tag;
-        std::error_code error;
-        fs::remove_all(base_, error);
-        bbs = base_ + "/bbs";
-        ASSERT_EQ(shell(shellQuote(DemoToolPath) + " " + shellQuote(bbs) + " >/dev/null"), 0);
-        socket_ = "morvanti-import-e2e-" + tag;
+        ProgramInTmux::SetUp();
     }
-    void TearDown() override {
-        if (started_) tmux("kill-server");
-        std::error_code error;
-        if (!base_.empty()) fs::remove_all(base_, error);
-    }
-
-    int tmux(const std::string& arguments) {
-        return shell("tmux -u -L " + socket_ + " " + arguments + " >/dev/null 2>&1");
-    }
-    void start() {
-        std::string command = "env TERM=xterm-256color LANG=C.UTF-8 " + shellQuote(ProgramPath) +
-                              "; echo EXIT=$?; exec sleep 120";
-        ASSERT_EQ(tmux("-f /dev/null new-session -d -s e2e -x 80 -y 25 -c " + shellQuote(bbs) + " " +
-                       shellQuote(command)),
-                  0);
-        started_ = true;
-    }
-    std::string pane(bool escapes = false) {
-        return shellOutput("tmux -u -L " + socket_ + " capture-pane -p " + (escapes ? "-e " : "") + "-t e2e 2>/dev/null");
-    }
-    bool waitForPane(const std::string& text) {
-        return waitUntil([&] { return holds(pane(), text); });
-    }
-    void sendKey(const std::string& key) { ASSERT_EQ(tmux("send-keys -t e2e " + key), 0); }
-    std::string lineWith(const std::string& text) {
-        std::string screen = pane(true);
-        size_t at = screen.find(text);
-        if (at == std::string::npos) return "";
-        size_t begin = screen.rfind('\n', at);
-        begin = begin == std::string::npos ? 0 : begin + 1;
-        return screen.substr(begin, screen.find('\n', at) - begin);
-    }
-
-    std::string bbs;
-
-private:
-    std::string base_;
-    std::string socket_;
-    bool started_ = false;
 };
 
 TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
@@ -137,9 +57,9 @@ TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
     EXPECT_TRUE(holds(screen, "640x480 <No description available>")) << screen;
 
     // The bar starts on the comment line; HARBMAP.ARJ is the fifth entry.
-    const std::string before = lineWith("HARBMAP.ARJ");
+    const std::string before = lineWith("HARBMAP.ARJ", true);
     for (int k = 0; k < 4; ++k) sendKey("Down");
-    ASSERT_TRUE(waitUntil([&] { return lineWith("HARBMAP.ARJ") != before; })) << pane(true);
+    ASSERT_TRUE(waitUntil([&] { return lineWith("HARBMAP.ARJ", true) != before; })) << pane(true);
     sendKey("I");
     ASSERT_TRUE(waitForPane("Harbour Map 2.0 - charts of the harbour")) << pane();
     EXPECT_FALSE(holds(pane(), "[  6] Map of the harbour")) << pane();

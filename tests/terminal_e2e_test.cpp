@@ -24,6 +24,7 @@
 #include "console/keys.h"
 #include "console/terminal.h"
 #include "os/process.h"
+#include "tests/support/tmuxfixture.h"
 #include "tools/bbsbuilder.h"
 
 // The terminal description curses works from (declared in term.h, whose
@@ -39,8 +40,6 @@ const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
 const std::string DemoToolPath = MORVANTI_BINARY_DIR "/morvanti-demo";
 const char* const ModeVariable = "MORVANTI_TERMINAL_MODE";
 const char* const ResultVariable = "MORVANTI_TERMINAL_RESULT";
-constexpr auto PollInterval = std::chrono::milliseconds(50);
-constexpr auto WaitLimit = std::chrono::seconds(20);
 
 // ---------------------------------------------------------------- this program in a pane
 
@@ -91,33 +90,6 @@ TEST(TerminalE2eProgram, DISABLED_RunInPane) {
 }
 
 // ---------------------------------------------------------------- panes
-
-int shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shellOutput(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-    auto limit = std::chrono::steady_clock::now() + WaitLimit;
-    while (std::chrono::steady_clock::now() < limit) {
-        if (done()) return true;
-        std::this_thread::sleep_for(PollInterval);
-    }
-    return done();
-}
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::string> fileLines(const std::string& path) {
     std::vector<std::string> lines;
