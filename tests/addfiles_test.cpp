@@ -18,20 +18,17 @@
 #include "console/scripted.h"
 #include "os/files.h"
 #include "os/process.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/browserfixture.h"
 #include "ui/frame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AddFilesTest : public BbsFixture {
+class AddFilesTest : public BrowserFixture {
 protected:
     void SetUp() override {
-        BbsFixture::SetUp();
-        resetConsole();
-        setConsoleBackend(&backend);
-        drawScreenFrame(true);
+        BrowserFixture::SetUp();
         scratch = tempDir + "/scratch";
         fs::create_directories(scratch);
         ASSERT_EQ(::setenv("TMPDIR", scratch.c_str(), 1), 0);
@@ -40,9 +37,7 @@ protected:
     }
     void TearDown() override {
         ::unsetenv("TMPDIR");
-        setConsoleBackend(nullptr);
-        resetConsole();
-        BbsFixture::TearDown();
+        BrowserFixture::TearDown();
     }
     BrowserState load(const std::string& list) {
         if (!list.empty()) writeList(1, crlf(list));
@@ -80,7 +75,6 @@ protected:
         return out;
     }
 
-    ScriptedBackend backend;
     std::string scratch;
     std::string uploads;
 };

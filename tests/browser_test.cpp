@@ -19,7 +19,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/browserfixture.h"
 #include "ui/frame.h"
 
 namespace {
@@ -29,39 +29,8 @@ using key::ext;
 constexpr int Up = ext(key::Up), Down = ext(key::Down), PgUp = ext(key::PgUp), PgDn = ext(key::PgDn),
               Home = ext(key::Home), End = ext(key::End), F1 = ext(key::F1), F2 = ext(key::F2);
 
-class BrowserTest : public BbsFixture {
+class BrowserTest : public BrowserFixture {
 protected:
-    void SetUp() override {
-        BbsFixture::SetUp();
-        resetConsole();
-        setConsoleBackend(&backend);
-        drawScreenFrame(true);   // as the selector leaves it
-    }
-    void TearDown() override {
-        setConsoleBackend(nullptr);
-        resetConsole();
-        BbsFixture::TearDown();
-    }
-
-    // Runs the browser on area 1 until the keys run out; the screen then shows
-    // the page as it was drawn before the next key would have been read.
-    void browseUntilKeysRunOut(std::vector<int> keys) {
-        backend.push(std::move(keys));
-        EXPECT_THROW(browseArea(1), ScriptExhausted);
-    }
-    // Runs the browser on area 1 to its end.
-    void browse(std::vector<int> keys) {
-        backend.push(std::move(keys));
-        EXPECT_EQ(browseArea(1), 0);
-        EXPECT_TRUE(backend.finished());
-    }
-
-    // Row 1..21 of the list window: screen columns 2 to 79 as CP437 bytes.
-    static std::string windowRow(int row) { return screenRow(row + 2).substr(1, 78); }
-    static std::string padded(std::string text) {
-        text.resize(78, ' ');
-        return text;
-    }
     static std::string fileRow(const char* name, int size, int day, int month, int year, const std::string& text) {
         char row[200];
         std::snprintf(row, sizeof row, " %-12s %7d %2d-%2d-%2d %s", name, size, day, month, year, text.c_str());
@@ -103,7 +72,6 @@ protected:
     }
     bool backupExists() const { return std::filesystem::exists(host("C:\\LORA\\FILES\\UPLOAD\\FILES.BAK")); }
 
-    ScriptedBackend backend;
 };
 
 // ---- Navigation, as the key table runs it on the state alone ----

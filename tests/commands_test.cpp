@@ -21,7 +21,7 @@
 #include "console/keys.h"
 #include "console/scripted.h"
 #include "os/clock.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/browserfixture.h"
 #include "tests/support/unprivileged.h"
 #include "ui/frame.h"
 
@@ -36,43 +36,10 @@ constexpr int Up = ext(key::Up), Down = ext(key::Down), Home = ext(key::Home), E
               F2 = ext(key::F2);
 constexpr int CtrlT = 20;
 
-class CommandsTest : public BbsFixture {
+class CommandsTest : public BrowserFixture {
 protected:
-    void SetUp() override {
-        BbsFixture::SetUp();
-        resetConsole();
-        setConsoleBackend(&backend);
-        drawScreenFrame(true);
-    }
-    void TearDown() override {
-        clearFixedDateTime();
-        setConsoleBackend(nullptr);
-        resetConsole();
-        BbsFixture::TearDown();
-    }
 
-    // Runs the browser on area 1 until the keys run out; the screen then shows
-    // what was drawn before the next key would have been read.
-    void browseUntilKeysRunOut(std::vector<int> keys) {
-        backend.push(std::move(keys));
-        EXPECT_THROW(browseArea(1), ScriptExhausted);
-    }
-    // Runs the browser on area 1 to its end, every key used.
-    void browse(std::vector<int> keys) {
-        backend.push(std::move(keys));
-        EXPECT_EQ(browseArea(1), 0);
-        EXPECT_TRUE(backend.finished());
-    }
 
-    static std::string windowRow(int row) { return screenRow(row + 2).substr(1, 78); }
-    // Text of the list window at window column and row, as UTF-8.
-    static std::string windowText(int column, int row, int width) {
-        return cp437ToUtf8(screenRow(row + 2).substr(static_cast<size_t>(column), static_cast<size_t>(width)));
-    }
-    static std::string padded(std::string text) {
-        text.resize(78, ' ');
-        return text;
-    }
     static std::string fileRow(const char* name, int size, const std::string& text, const char* date = "17- 5-98") {
         char row[200];
         std::snprintf(row, sizeof row, " %-12s %7d %s %s", name, size, date, text.c_str());
@@ -167,7 +134,6 @@ protected:
         setAreas(list);
     }
 
-    ScriptedBackend backend;
 };
 
 // ---- Tagging ----

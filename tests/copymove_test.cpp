@@ -20,7 +20,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/browserfixture.h"
 #include "tests/support/unprivileged.h"
 #include "ui/frame.h"
 
@@ -45,19 +45,11 @@ std::time_t localTime(int year, int month, int day, int hour, int minute, int se
     return std::mktime(&when);
 }
 
-class CopyMoveTest : public BbsFixture {
+class CopyMoveTest : public BrowserFixture {
 protected:
     void SetUp() override {
-        BbsFixture::SetUp();
+        BrowserFixture::SetUp();
         setAreas(threeAreas());
-        resetConsole();
-        setConsoleBackend(&backend);
-        drawScreenFrame(true);
-    }
-    void TearDown() override {
-        setConsoleBackend(nullptr);
-        resetConsole();
-        BbsFixture::TearDown();
     }
 
     // 1 Uploads, 2 Utilities, 3 a CD-ROM; the selector opens on area 1, so
@@ -68,23 +60,6 @@ protected:
         return list;
     }
 
-    void browseUntilKeysRunOut(std::vector<int> keys) {
-        backend.push(std::move(keys));
-        EXPECT_THROW(browseArea(1), ScriptExhausted);
-    }
-    void browse(std::vector<int> keys) {
-        backend.push(std::move(keys));
-        EXPECT_EQ(browseArea(1), 0);
-        EXPECT_TRUE(backend.finished());
-    }
-    static std::string windowRow(int row) { return screenRow(row + 2).substr(1, 78); }
-    static std::string windowText(int column, int row, int width) {
-        return cp437ToUtf8(screenRow(row + 2).substr(static_cast<size_t>(column), static_cast<size_t>(width)));
-    }
-    static std::string padded(std::string text) {
-        text.resize(78, ' ');
-        return text;
-    }
 
     std::string uploadFile(const std::string& name) const { return host("C:\\LORA\\FILES\\UPLOAD\\" + name); }
     std::string utilFile(const std::string& name) const { return host("C:\\LORA\\FILES\\UTIL\\" + name); }
@@ -135,7 +110,6 @@ protected:
         }
     }
 
-    ScriptedBackend backend;
 };
 
 // ---- The destination ----

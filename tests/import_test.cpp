@@ -20,7 +20,7 @@
 #include "console/keys.h"
 #include "console/scripted.h"
 #include "os/process.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/browserfixture.h"
 #include "ui/frame.h"
 
 namespace fs = std::filesystem;
@@ -269,13 +269,10 @@ TEST_F(PrivateDirectory, FileIsReadInAnyCaseOnlyWhenRegularAndOnlyUpToTheLimit) 
 
 // ---- Importing in an area ----
 
-class ImportTest : public BbsFixture {
+class ImportTest : public BrowserFixture {
 protected:
     void SetUp() override {
-        BbsFixture::SetUp();
-        resetConsole();
-        setConsoleBackend(&backend);
-        drawScreenFrame(true);
+        BrowserFixture::SetUp();
         scratch = tempDir + "/scratch";
         fs::create_directories(scratch);
         ASSERT_EQ(::setenv("TMPDIR", scratch.c_str(), 1), 0);
@@ -286,9 +283,7 @@ protected:
     void TearDown() override {
         ::unsetenv("TMPDIR");
         if (!savedPath.empty()) ::setenv("PATH", savedPath.c_str(), 1);
-        setConsoleBackend(nullptr);
-        resetConsole();
-        BbsFixture::TearDown();
+        BrowserFixture::TearDown();
     }
 
     // Writes FILES.BBS of area 1 and loads it as the browser does.
@@ -370,7 +365,6 @@ protected:
     }
     std::string standInLog() const { return readHostFile(tempDir + "/fakearc.log"); }
 
-    ScriptedBackend backend;
     std::string scratch;
     std::string uploads;
     std::string archiverOutput;

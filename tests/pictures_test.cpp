@@ -15,7 +15,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/browserfixture.h"
 #include "ui/frame.h"
 
 namespace fs = std::filesystem;
@@ -44,19 +44,8 @@ std::string picture640x480Jfif() {
            bytes({0xFF, 0xD9});
 }
 
-class PictureTest : public BbsFixture {
+class PictureTest : public BrowserFixture {
 protected:
-    void SetUp() override {
-        BbsFixture::SetUp();
-        resetConsole();
-        setConsoleBackend(&backend);
-        drawScreenFrame(true);
-    }
-    void TearDown() override {
-        setConsoleBackend(nullptr);
-        resetConsole();
-        BbsFixture::TearDown();
-    }
     BrowserState load(const std::string& list) {
         writeList(1, crlf(list));
         BrowserState state;
@@ -78,7 +67,6 @@ protected:
     }
     static std::string boxRow(int screenRowNumber) { return screenRow(screenRowNumber).substr(20, 40); }
 
-    ScriptedBackend backend;
 };
 
 TEST_F(PictureTest, SizeGoesInFrontOfTheDescription) {

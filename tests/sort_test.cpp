@@ -19,7 +19,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/browserfixture.h"
 #include "ui/frame.h"
 
 namespace {
@@ -39,33 +39,9 @@ std::time_t localTime(int year, int month, int day) {
     return std::mktime(&when);
 }
 
-class SortTest : public BbsFixture {
+class SortTest : public BrowserFixture {
 protected:
-    void SetUp() override {
-        BbsFixture::SetUp();
-        resetConsole();
-        setConsoleBackend(&backend);
-        drawScreenFrame(true);
-    }
-    void TearDown() override {
-        setConsoleBackend(nullptr);
-        resetConsole();
-        BbsFixture::TearDown();
-    }
-    void browseUntilKeysRunOut(std::vector<int> keys) {
-        backend.push(std::move(keys));
-        EXPECT_THROW(browseArea(1), ScriptExhausted);
-    }
-    static std::string windowRow(int row) { return screenRow(row + 2).substr(1, 78); }
-    static std::string windowText(int column, int row, int width) {
-        return cp437ToUtf8(screenRow(row + 2).substr(static_cast<size_t>(column), static_cast<size_t>(width)));
-    }
-    static std::string padded(std::string text) {
-        text.resize(78, ' ');
-        return text;
-    }
 
-    ScriptedBackend backend;
 };
 
 // ---- The sort box and the keys, on the screen ----
@@ -191,7 +167,7 @@ TEST_F(SortKeys, ASavedSortReadsBackInItsOrder) {
 
 // ---- The file table, sorted directly ----
 
-class SortTable : public BbsFixture {
+class SortTable : public BrowserFixture {
 protected:
     static void setSlot(int slot, const std::string& name, int size, int date, int flags, const std::string& description) {
         if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(static_cast<size_t>(slot) + 1);

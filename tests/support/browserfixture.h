@@ -1,0 +1,30 @@
+// A test fixture for the area browser and its commands: a BBS (BbsFixture),
+// the scripted key backend on a blank console with the screen frame drawn as
+// the selector leaves it, and the browser run on area 1 with scripted keys.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "console/scripted.h"
+#include "tests/support/bbsfixture.h"
+
+class BrowserFixture : public BbsFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the browser on area 1 until the keys run out; the screen then shows
+    // what was drawn before the next key would have been read.
+    void browseUntilKeysRunOut(std::vector<int> keys);
+    // Runs the browser on area 1 to its end, every key used.
+    void browse(std::vector<int> keys);
+
+    // Row 1..21 of the list window: screen columns 2 to 79 as CP437 bytes.
+    static std::string windowRow(int row);
+    // Text of the list window at window column and row, as UTF-8.
+    static std::string windowText(int column, int row, int width);
+    // A text filled with blanks to the window's 78 columns.
+    static std::string padded(std::string text);
+
+    ScriptedBackend backend;
+};
