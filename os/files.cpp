@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstdarg>
 #include <climits>
 #include <cstring>
 
@@ -313,12 +312,7 @@ bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
     }
 }
 
-TextWriter::TextWriter(std::string_view dosPath, const char* mode) {
-    std::string binaryMode = std::string(mode[0] == 'a' ? "ab" : "wb");
-    file_ = openFile(dosPath, binaryMode.c_str());
-}
 
-TextWriter::~TextWriter() { close(); }
 
 namespace {
 
@@ -341,37 +335,8 @@ std::string crLfText(std::string_view text) {
     return converted;
 }
 
-void TextWriter::write(std::string_view text) {
-    if (!file_) return;
-    converted_.clear();
-    appendCrLfText(converted_, text);
-    if (std::fwrite(converted_.data(), 1, converted_.size(), file_) != converted_.size()) failed_ = true;
-}
 
-void TextWriter::printf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n >= 0) {
-        std::string text(static_cast<std::size_t>(n) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.pop_back();
-        write(text);
-    }
-    va_end(args);
-}
 
-bool TextWriter::close(bool syncToDisk) {
-    if (!file_) return false;
-    if (std::fflush(file_) != 0) failed_ = true;
-    if (syncToDisk && ::fsync(::fileno(file_)) != 0) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
-    return !failed_;
-}
 
 namespace {
 
@@ -514,34 +479,8 @@ bool deleteFile(std::string_view dosPath) {
     return ::unlink(path.c_str()) == 0;
 }
 
-bool renameFile(std::string_view fromDosPath, std::string_view toDosPath) {
-    std::string from = hostPath(fromDosPath);
-    std::string to = hostPath(toDosPath);
-    struct stat info;
-    if (::lstat(to.c_str(), &info) == 0) return false;
-    if (::lstat(from.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
 
-bool replaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
-    std::string from = hostPath(fromDosPath);
-    std::string to = hostPath(toDosPath);
-    struct stat info;
-    if (::lstat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
-    if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    syncDirectoryOf(to);
-    return true;
-}
 
-bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime) {
-    std::string path = hostPath(dosPath);
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = timeOfFat(fatDate, fatTime);
-    times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
-}
 
 namespace {
 

@@ -93,26 +93,6 @@ private:
     std::size_t endMark_ = 0;   // the first Ctrl-Z of the buffer, or its length
 };
 
-// Writes a text file: every LF becomes CR LF.
-class TextWriter {
-public:
-    // mode "w" creates or truncates, "a" appends.
-    TextWriter(std::string_view dosPath, const char* mode);
-    ~TextWriter();
-    TextWriter(const TextWriter&) = delete;
-    TextWriter& operator=(const TextWriter&) = delete;
-    bool isOpen() const { return file_ != nullptr; }
-    void write(std::string_view text);
-    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Closes the file, with syncToDisk after flushing it to the disk; false
-    // when anything failed since it was opened.
-    bool close(bool syncToDisk = false);
-private:
-    FILE* file_ = nullptr;
-    bool failed_ = false;
-    std::string converted_;   // the text with CR LF line ends
-};
-
 // Puts `text` (every LF written as CR LF) in place of the file at dosPath
 // without ever losing it. The new contents are written beside the file (for
 // a symbolic link: beside the file it leads to, which is the file replaced),
@@ -134,10 +114,6 @@ std::string readFirstBytes(std::string_view dosPath, std::size_t count);
 
 bool fileExists(std::string_view dosPath);           // a normal file
 bool deleteFile(std::string_view dosPath);
-bool renameFile(std::string_view fromDosPath, std::string_view toDosPath);   // fails when the target exists
-// Renames over an existing target in one step and makes the rename durable.
-bool replaceFile(std::string_view fromDosPath, std::string_view toDosPath);
-bool setFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
 // Opens a regular file for reading and writing and sets its modification
 // time through that open file; false when it cannot be opened so (missing,
 // not a regular file, not writable) or the time cannot be set.

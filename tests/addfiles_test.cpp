@@ -39,20 +39,6 @@ protected:
         ::unsetenv("TMPDIR");
         BrowserFixture::TearDown();
     }
-    BrowserState load(const std::string& list) {
-        if (!list.empty()) writeList(1, crlf(list));
-        BrowserState state;
-        state.areaPosition = 1;
-        EXPECT_TRUE(readAreaRecord(1, state.area));
-        int count = readFileList(1, 0);
-        if (count == 0) {   // as the browser starts a list that has no entry
-            putPlaceholderEntry();
-            count = 1;
-        }
-        state.last = count - 1;
-        setWindow(2, 3, 79, 23);
-        return state;
-    }
     void put(const std::string& name, const std::string& content) {
         ASSERT_TRUE(writeHostFile(uploads + "/" + name, content));
         ASSERT_TRUE(setHostFileTime(uploads + "/" + name, defaultTime()));
@@ -86,7 +72,7 @@ TEST_F(AddFilesTest, OnlyTheFileThatTheListLacksIsAdded) {
     put(".hidden", "hidden");
     put("a.zip", "not really an archive");
     fs::create_directories(uploads + "/SUBDIR");
-    BrowserState state = load("LISTED.TXT   Listed\n");
+    BrowserState state = loadState("LISTED.TXT   Listed\n");
     pressO(state);
     ASSERT_EQ(names(state), (std::vector<std::string>{"LISTED.TXT", "A.ZIP"}));
     const FileRecord& added = slotRecord(1);
@@ -119,7 +105,7 @@ TEST_F(AddFilesTest, NewEntriesGetTheirFileIdDizOrTheNoDescriptionText) {
     put("notes.txt", "just text");
     put("EMPTY.TXT", "");
     std::snprintf(settings.noDescText, sizeof settings.noDescText, "%s", "(none)");
-    BrowserState state = load("");   // no FILES.BBS yet: the placeholder entry
+    BrowserState state = loadState("");   // no FILES.BBS yet: the placeholder entry
     pressO(state);
     ASSERT_EQ(names(state), (std::vector<std::string>{"DUMMY.TXT", "EMPTY.TXT", "NOTES.TXT", "SUNSET.GIF", "TRADER.ZIP"}));
     const char* texts[] = {"(none)", "(none)", "(none)", "640x480 (none)", "Trader 2.0\xA7 a game\xA7"};
@@ -141,7 +127,7 @@ TEST_F(AddFilesTest, NewEntriesGetTheirFileIdDizOrTheNoDescriptionText) {
 TEST_F(AddFilesTest, NamesTheListCannotHoldStayOut) {
     for (const char* name : {"my file.txt", "tab\tname", "back\\slash", "drive:x", "line\nbreak", "b.txt", "B.TXT"})
         put(name, "x");
-    BrowserState state = load("OLD.TXT      Old\n");
+    BrowserState state = loadState("OLD.TXT      Old\n");
     pressO(state);
     EXPECT_EQ(names(state), (std::vector<std::string>{"OLD.TXT", "B.TXT"}));
 }
@@ -149,7 +135,7 @@ TEST_F(AddFilesTest, NamesTheListCannotHoldStayOut) {
 TEST_F(AddFilesTest, NothingIsAddedToAFullTable) {
     put("NEW1.TXT", "1");
     put("NEW2.TXT", "2");
-    BrowserState state = load("OLD1.TXT     a\nOLD2.TXT     b\n");
+    BrowserState state = loadState("OLD1.TXT     a\nOLD2.TXT     b\n");
     setFileTableLimit(2);
     pressO(state);
     EXPECT_EQ(state.last, 1);

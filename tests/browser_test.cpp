@@ -42,18 +42,6 @@ protected:
     static unsigned char barAttr() { return pairAttr(settings.barColor); }
     static unsigned char defaultAttr() { return pairAttr(settings.defaultColor); }
 
-    // A list of n files F000.TXT ... in area 1, file k of k + 1 bytes.
-    void makeList(int n) {
-        std::string list;
-        for (int k = 0; k < n; ++k) {
-            char line[80];
-            std::snprintf(line, sizeof line, "F%03d.TXT     File %d\n", k, k);
-            list += line;
-            std::snprintf(line, sizeof line, "F%03d.TXT", k);
-            addFile(1, line, k + 1);
-        }
-        writeList(1, crlf(list));
-    }
     static std::string listRow(int slot) {
         char name[20];
         std::snprintf(name, sizeof name, "F%03d.TXT", slot);

@@ -286,16 +286,6 @@ protected:
         BrowserFixture::TearDown();
     }
 
-    // Writes FILES.BBS of area 1 and loads it as the browser does.
-    BrowserState load(const std::string& list) {
-        writeList(1, crlf(list));
-        BrowserState state;
-        state.areaPosition = 1;
-        EXPECT_TRUE(readAreaRecord(1, state.area));
-        state.last = readFileList(1, 0) - 1;
-        setWindow(2, 3, 79, 23);
-        return state;
-    }
     void put(const std::string& name, const std::string& bytes) {
         ASSERT_TRUE(writeHostFile(uploads + "/" + name, bytes));
     }
@@ -386,7 +376,7 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
     put("CHAP2.ARJ", data("archives/CHAP2.ARJ"));
     put("DEMO.LZH", data("archives/DEMO.LZH"));
     put("PGP-SIGS.ZIP", data("archives/PGP-SIGS.ZIP"));
-    BrowserState state = load("MADE.ZIP     old\n"
+    BrowserState state = loadState("MADE.ZIP     old\n"
                               "LOWER.ZIP    old\n"
                               "MADE.ARJ     old\n"
                               "NODIZ.ZIP    stays\n"
@@ -421,7 +411,7 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
 TEST_F(ImportTest, RarArchiveIsRecognisedAndGivesNothingWithoutFileIdDiz) {
     if (!installed("unrar")) GTEST_SKIP() << "unrar (unrar-free) is not installed";
     put("UNICODE.RAR", data("archives/rar/rar5_unicode.rar"));
-    BrowserState state = load("UNICODE.RAR  A RAR 5 archive\n");
+    BrowserState state = loadState("UNICODE.RAR  A RAR 5 archive\n");
     EXPECT_EQ(import(state, 0), "A RAR 5 archive");
     EXPECT_EQ(boxRow(12), cp437("║ Reading FILE_ID.DIZ from UNICODE.RAR  ║"));
     EXPECT_TRUE(scratchIsEmpty());
@@ -433,7 +423,7 @@ TEST_F(ImportTest, ArchiverGetsOneQuotedPathAnEmptyInputAndAPrivateDirectory) {
     useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
     const std::string name = "IT'S$(X)`Y`.ARJ";
     put(name, std::string("\x60\xEA\x2A\0", 4));
-    BrowserState state = load(name + "  old\n");
+    BrowserState state = loadState(name + "  old\n");
 
     // Keys waiting on the program's input must not reach the archiver.
     int pipeEnds[2];
@@ -485,7 +475,7 @@ TEST_F(ImportTest, FirstTenBytesChooseTheArchiver) {
     useStandInForLzh();
     put("LATE.LZH", "12345678-lh5-");
     put("EARLY.LZH", data("archives/DEMO.LZH"));
-    BrowserState state = load("LATE.LZH     stays\n"
+    BrowserState state = loadState("LATE.LZH     stays\n"
                               "EARLY.LZH    old\n");
     EXPECT_EQ(import(state, 0), "stays");
     EXPECT_FALSE(fs::exists(tempDir + "/fakearc.log"));
@@ -502,7 +492,7 @@ TEST_F(ImportTest, OnlyARegularFileThatTheArchiverMadeNowIsRead) {
     ASSERT_TRUE(writeHostFile(tempDir + "/FILE_ID.DIZ", "STALE\r\n"));
     ASSERT_TRUE(writeHostFile(tempDir + "/secret.txt", "SECRET\r\n"));
     put("X.ARJ", std::string("\x60\xEA\x2A\0", 4));
-    BrowserState state = load("X.ARJ        stays\n");
+    BrowserState state = loadState("X.ARJ        stays\n");
     for (const char* mode : {"none", "link", "fifo"}) {
         useStandInArchiver(mode, tempDir + "/secret.txt");
         EXPECT_EQ(import(state, 0), "stays") << mode;
@@ -515,7 +505,7 @@ TEST_F(ImportTest, PlantedLinkInARealZipIsNotRead) {
     if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip and unzip are needed";
     ASSERT_TRUE(writeHostFile(tempDir + "/secret.txt", "SECRET\r\n"));
     makeArchive("zip", "LINK.ZIP", {{"FILE_ID.DIZ", "->" + tempDir + "/secret.txt"}});
-    BrowserState state = load("LINK.ZIP     stays\n");
+    BrowserState state = loadState("LINK.ZIP     stays\n");
     EXPECT_EQ(import(state, 0), "stays") << archiverOutput;
     EXPECT_TRUE(scratchIsEmpty());
 }
@@ -533,7 +523,7 @@ TEST_F(ImportTest, LongFileIdDizIsCutAndTheSysopIsTold) {
     ASSERT_TRUE(writeHostFile(tempDir + "/long.diz", bytes));
     useStandInArchiver("copy", tempDir + "/long.diz");
     put("LONG.ARJ", std::string("\x60\xEA\x2A\0", 4));
-    BrowserState state = load("LONG.ARJ     old\n");
+    BrowserState state = loadState("LONG.ARJ     old\n");
     backend.push({'x'});
     EXPECT_EQ(import(state, 0), fifteen);
     EXPECT_TRUE(backend.finished());
@@ -549,7 +539,7 @@ TEST_F(ImportTest, LongFileIdDizIsCutAndTheSysopIsTold) {
 TEST_F(ImportTest, NamesThatLeaveTheAreaAreNeverExtracted) {
     useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
     ASSERT_TRUE(writeHostFile(host("C:\\LORA\\FILES\\OUT.ARJ"), std::string("\x60\xEA\x2A\0", 4)));
-    BrowserState state = load("..\\OUT.ARJ   stays\n"
+    BrowserState state = loadState("..\\OUT.ARJ   stays\n"
                               "../OUT.ARJ   stays\n"
                               "C:OUT.ARJ    stays\n");
     for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(import(state, slot), "stays") << slot;
@@ -563,7 +553,7 @@ TEST_F(ImportTest, KeyIStoresAChangedTextAndRedrawsTheScreen) {
     std::string art = joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ"));
     put("NEW.ARJ", std::string("\x60\xEA\x2A\0", 4));
     put("SAME.ARJ", std::string("\x60\xEA\x2A\0", 4));
-    BrowserState state = load("NEW.ARJ      old\n"
+    BrowserState state = loadState("NEW.ARJ      old\n"
                               "SAME.ARJ     x\n"
                               "GONE.ARJ     off-line\n");
     slotDescription(1) = art;
@@ -594,7 +584,7 @@ TEST_F(ImportTest, AltIUntagsTheEntriesWhoseTextChanged) {
     std::string art = joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ"));
     for (const char* name : {"A.ARJ", "B.ARJ", "C.ARJ"}) put(name, std::string("\x60\xEA\x2A\0", 4));
     put("D.TXT", "plain text");
-    BrowserState state = load("A.ARJ        old\n"
+    BrowserState state = loadState("A.ARJ        old\n"
                               "B.ARJ        same\n"
                               "C.ARJ        untagged\n"
                               "D.TXT        no archive\n"
@@ -627,7 +617,7 @@ TEST_F(ImportTest, ImportedTextSurvivesSavingAndReading) {
     useStandInArchiver("copy", DataDir + "diz/SuperHackerDocs_PGP-SIGS.ZIP_SIG_FILE_ID.DIZ");
     put("SIG.ARJ", std::string("\x60\xEA\x2A\0", 4));
     put("ART.ARJ", std::string("\x60\xEA\x2A\0", 4));
-    BrowserState state = load("SIG.ARJ      old\n"
+    BrowserState state = loadState("SIG.ARJ      old\n"
                               "ART.ARJ      old\n");
     press(state, 'I');
     useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");

@@ -18,6 +18,7 @@
 
 #include "config/settings.h"
 #include "os/process.h"
+#include "tests/support/tmuxfixture.h"
 #include "tools/bbsbuilder.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ const std::string SourceDir = MORVANTI_SOURCE_DIR;
 
 // Runs a shell command; its exit code (-1 when it did not end normally) and,
 // when asked, everything it wrote on standard output and standard error.
-int shell(const std::string& command, std::string* output = nullptr) {
+int runShell(const std::string& command, std::string* output = nullptr) {
     std::string text;
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return -1;
@@ -39,17 +40,6 @@ int shell(const std::string& command, std::string* output = nullptr) {
     int status = ::pclose(pipe);
     if (output) *output = text;
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-bool waitUntil(const std::function<bool()>& done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < limit) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -82,7 +72,7 @@ protected:
         fs::create_directories(base);
         root = base + "/root";
         std::string output;
-        ASSERT_EQ(shell("DESTDIR=" + shellQuote(root) + " cmake --install " + shellQuote(BinaryDir) +
+        ASSERT_EQ(runShell("DESTDIR=" + shellQuote(root) + " cmake --install " + shellQuote(BinaryDir) +
                             " --prefix /usr",
                         &output),
                   0)
@@ -99,7 +89,7 @@ protected:
     std::string demoBbs(const std::string& name) {
         std::string bbs = base + "/" + name;
         std::string output;
-        EXPECT_EQ(shell(shellQuote(bin + "/morvanti-demo") + " " + shellQuote(bbs), &output), 0) << output;
+        EXPECT_EQ(runShell(shellQuote(bin + "/morvanti-demo") + " " + shellQuote(bbs), &output), 0) << output;
         std::error_code error;
         fs::remove(bbs + "/MORVANTI.HLP", error);
         return bbs;
@@ -142,24 +132,24 @@ TEST_F(InstalledTree, HoldsTheProgramsHelpConfigurationManualAndExamples) {
     }
     // The manual is the compressed page itself.
     std::string page;
-    ASSERT_EQ(shell("gzip -dc " + shellQuote(root + "/usr/share/man/man1/morvanti.1.gz"), &page), 0);
+    ASSERT_EQ(runShell("gzip -dc " + shellQuote(root + "/usr/share/man/man1/morvanti.1.gz"), &page), 0);
     EXPECT_TRUE(page == readHostFile(SourceDir + "/doc/morvanti.1"));
 }
 
 // The installed program in a BBS directory without MORVANTI.HLP: F1 in the
 // selector shows the installed help, and the exit screen its page 91.
 TEST_F(InstalledTree, ProgramShowsTheInstalledHelpInABbsDirectoryWithoutOne) {
-    if (shell("tmux -V") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (runShell("tmux -V") != 0) GTEST_SKIP() << "tmux is not installed";
     std::string bbs = demoBbs("bbs");
     ASSERT_FALSE(fs::exists(bbs + "/MORVANTI.HLP"));
 
     const std::string socket = "morvanti-install-" + std::to_string(::getpid());
     auto tmux = [&](const std::string& arguments) {
-        return shell("tmux -u -L " + socket + " " + arguments + " >/dev/null");
+        return runShell("tmux -u -L " + socket + " " + arguments + " >/dev/null");
     };
     auto pane = [&] {
         std::string text;
-        shell("tmux -u -L " + socket + " capture-pane -p -t help", &text);
+        runShell("tmux -u -L " + socket + " capture-pane -p -t help", &text);
         return text;
     };
     auto waitFor = [&](const std::string& text) { return waitUntil([&] { return holds(pane(), text); }); };
@@ -186,7 +176,7 @@ TEST_F(InstalledTree, ProgramShowsTheInstalledHelpInABbsDirectoryWithoutOne) {
 // the installed examples with the BBS directory and the installed programs
 // put in: they write the packed lists and the bulletin.
 TEST_F(InstalledTree, NightlyExamplesRunInTheBbsDirectory) {
-    if (shell("zip -v >/dev/null") != 0) GTEST_SKIP() << "zip is not installed";
+    if (runShell("zip -v >/dev/null") != 0) GTEST_SKIP() << "zip is not installed";
     const std::string examples = root + "/usr/share/doc/morvanticelle/examples/";
 
     struct Example {
@@ -231,12 +221,12 @@ TEST_F(InstalledTree, NightlyExamplesRunInTheBbsDirectory) {
         ASSERT_FALSE(commands.empty());
         for (const std::string& command : commands) {
             std::string output;
-            EXPECT_EQ(shell("cd / && " + command, &output), 0) << command << "\n" << output;
+            EXPECT_EQ(runShell("cd / && " + command, &output), 0) << command << "\n" << output;
         }
         // zip moved each list into its archive; the bulletin lies beside MORVANTI.CFG.
         EXPECT_FALSE(fs::exists(bbs + "/LORA/ALLFILES.TXT"));
         std::string list;
-        EXPECT_EQ(shell("unzip -p " + shellQuote(bbs + "/LORA/ALLFILES.zip"), &list), 0) << list;
+        EXPECT_EQ(runShell("unzip -p " + shellQuote(bbs + "/LORA/ALLFILES.zip"), &list), 0) << list;
         EXPECT_TRUE(holds(list, "Morvanticelle " + std::string(ProgramVersion))) << list;
         EXPECT_TRUE(fs::exists(bbs + "/TOP25D.ANS"));
         EXPECT_TRUE(holds(readHostFile(bbs + "/TOP25D.ASC"), "The 25 most popular files of"));
@@ -246,9 +236,9 @@ TEST_F(InstalledTree, NightlyExamplesRunInTheBbsDirectory) {
 // The Debian package of this build: its control fields, and the programs
 // unpacked from it into a scratch root run a batch command.
 TEST_F(InstalledTree, PackageUnpacksIntoAScratchRootAndRuns) {
-    if (shell("command -v dpkg-deb") != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+    if (runShell("command -v dpkg-deb") != 0) GTEST_SKIP() << "dpkg-deb is not installed";
     std::string output;
-    ASSERT_EQ(shell("cpack -G DEB --config " + shellQuote(BinaryDir + "/CPackConfig.cmake") + " -B " +
+    ASSERT_EQ(runShell("cpack -G DEB --config " + shellQuote(BinaryDir + "/CPackConfig.cmake") + " -B " +
                         shellQuote(base + "/package"),
                     &output),
               0)
@@ -270,18 +260,18 @@ TEST_F(InstalledTree, PackageUnpacksIntoAScratchRootAndRuns) {
     };
     for (const Field& field : fields) {
         std::string value;
-        EXPECT_EQ(shell("dpkg-deb -f " + shellQuote(deb) + " " + field.name, &value), 0) << value;
+        EXPECT_EQ(runShell("dpkg-deb -f " + shellQuote(deb) + " " + field.name, &value), 0) << value;
         EXPECT_TRUE(holds(value, field.expected)) << field.name << ": " << value;
     }
 
     const std::string unpacked = base + "/unpacked";
-    ASSERT_EQ(shell("dpkg-deb -x " + shellQuote(deb) + " " + shellQuote(unpacked), &output), 0) << output;
+    ASSERT_EQ(runShell("dpkg-deb -x " + shellQuote(deb) + " " + shellQuote(unpacked), &output), 0) << output;
     for (const char* file : {"usr/share/morvanti/MORVANTI.HLP", "usr/share/morvanti/MORVANTI.CFG",
                              "usr/share/man/man1/morvanti.1.gz"})
         EXPECT_TRUE(fs::exists(unpacked + "/" + file)) << file;
 
     std::string bbs = demoBbs("bbs");
-    int code = shell("cd " + shellQuote(bbs) + " && " + shellQuote(unpacked + "/usr/bin/morvanti") + " FileList",
+    int code = runShell("cd " + shellQuote(bbs) + " && " + shellQuote(unpacked + "/usr/bin/morvanti") + " FileList",
                      &output);
     EXPECT_EQ(code, 0) << output;
     EXPECT_TRUE(output.starts_with("\nMorvanticelle " + std::string(ProgramVersion) + "\n")) << output;

@@ -220,29 +220,12 @@ TEST_F(OsTest, TextReadingEndsLinesAtLfCrLfOrCrAndStopsAtCtrlZ) {
 }
 
 TEST_F(OsTest, TextWritingEndsLinesWithCrLf) {
-    {
-        TextWriter writer("D:\\OUT.TXT", "w");
-        ASSERT_TRUE(writer.isOpen());
-        writer.write("a\nb");
-        writer.printf("%s %d\n", "\xC4\xC4", 42);
-        EXPECT_TRUE(writer.close(true));
-    }
-    {
-        TextWriter writer("D:\\out.txt", "a");
-        writer.write("\n");
-    }
-    EXPECT_EQ(get("OUT.TXT"), "a\r\nb\xC4\xC4 42\r\n\r\n");
+    EXPECT_EQ(crLfText("a\nb\xC4\xC4 42\n\n"), "a\r\nb\xC4\xC4 42\r\n\r\n");
+    EXPECT_EQ(crLfText("no line end"), "no line end");
 }
 
-TEST_F(OsTest, RenameRefusesAnExistingTargetAndReplaceDoesNot) {
-    put("a.txt", "A");
+TEST_F(OsTest, DeleteRemovesAFileOnce) {
     put("b.txt", "B");
-    EXPECT_FALSE(renameFile("D:\\A.TXT", "D:\\B.TXT"));
-    EXPECT_EQ(get("b.txt"), "B");
-    EXPECT_TRUE(renameFile("D:\\A.TXT", "D:\\C.TXT"));
-    EXPECT_EQ(get("C.TXT"), "A");
-    EXPECT_TRUE(replaceFile("D:\\C.TXT", "D:\\B.TXT"));
-    EXPECT_EQ(get("b.txt"), "A");
     EXPECT_TRUE(deleteFile("D:\\B.TXT"));
     EXPECT_FALSE(fileExists("D:\\B.TXT"));
     EXPECT_FALSE(deleteFile("D:\\B.TXT"));
@@ -252,7 +235,7 @@ TEST_F(OsTest, FatDatesRoundTripAndClampBefore1980) {
     put("dated.txt", "d");
     uint16_t date = (19 << 9) | (12 << 5) | 31;   // 1999-12-31
     uint16_t time = (23 << 11) | (59 << 5) | 29;   // 23:59:58
-    ASSERT_TRUE(setFileDateTime("D:\\DATED.TXT", date, time));
+    ASSERT_TRUE(stampFileDateTime("D:\\DATED.TXT", date, time));
     FoundFile found;
     ASSERT_TRUE(findNormalFile("D:\\DATED.TXT", found));
     EXPECT_EQ(found.fatDate, date);

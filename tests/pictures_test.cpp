@@ -46,15 +46,6 @@ std::string picture640x480Jfif() {
 
 class PictureTest : public BrowserFixture {
 protected:
-    BrowserState load(const std::string& list) {
-        writeList(1, crlf(list));
-        BrowserState state;
-        state.areaPosition = 1;
-        EXPECT_TRUE(readAreaRecord(1, state.area));
-        state.last = readFileList(1, 0) - 1;
-        setWindow(2, 3, 79, 23);
-        return state;
-    }
     void put(const std::string& name, const std::string& content) {
         ASSERT_TRUE(writeHostFile(host("C:\\LORA\\FILES\\UPLOAD\\" + name), content));
     }
@@ -62,7 +53,7 @@ protected:
     // that the reader returns for it.
     std::string sizeOf(const std::string& content, const std::string& description = "Sunset") {
         put("PIC", content);
-        BrowserState state = load("PIC          " + description + "\n");
+        BrowserState state = loadState("PIC          " + description + "\n");
         return readPictureSize(state, 0);
     }
     static std::string boxRow(int screenRowNumber) { return screenRow(screenRowNumber).substr(20, 40); }
@@ -106,7 +97,7 @@ TEST_F(PictureTest, SizeGoesInFrontOfTheDescription) {
 TEST_F(PictureTest, BoxShowsTheNameWhileTheSizeIsRead) {
     put("LIGHTHOUSE.GIF", gif("GIF89a", 320, 200));
     put("NOTE.TXT", "text");
-    BrowserState state = load("LIGHTHOUSE.GIF The lighthouse\nNOTE.TXT     A note\n");
+    BrowserState state = loadState("LIGHTHOUSE.GIF The lighthouse\nNOTE.TXT     A note\n");
     slotDescription(0) = "The lighthouse";
     EXPECT_EQ(readPictureSize(state, 1), "A note");
     EXPECT_EQ(boxRow(12), std::string(40, ' '));   // no box for a file that is no picture
@@ -118,14 +109,14 @@ TEST_F(PictureTest, BoxShowsTheNameWhileTheSizeIsRead) {
 
 TEST_F(PictureTest, NamesThatLeaveTheAreaAreNeverMeasured) {
     ASSERT_TRUE(writeHostFile(host("C:\\LORA\\FILES\\OUT.GIF"), gif("GIF89a", 640, 480)));
-    BrowserState state = load("..\\OUT.GIF   a\n../OUT.GIF   b\n");
+    BrowserState state = loadState("..\\OUT.GIF   a\n../OUT.GIF   b\n");
     EXPECT_EQ(readPictureSize(state, 0), "a");
     EXPECT_EQ(readPictureSize(state, 1), "b");
 }
 
 TEST_F(PictureTest, KeyPPutsTheSizeInFrontEveryTime) {
     put("DUNES.JPG", picture640x480Jfif());
-    BrowserState state = load("DUNES.JPG    Dunes\nGONE.JPG     Off-line\n");
+    BrowserState state = loadState("DUNES.JPG    Dunes\nGONE.JPG     Off-line\n");
     runBrowserKey(state, 'P');
     EXPECT_EQ(slotDescription(0), "640x480 Dunes");
     EXPECT_NE(state.listStatus & ModifiedStatus, 0);
@@ -147,7 +138,7 @@ TEST_F(PictureTest, AltPUntagsPicturesOnlyAndLeavesOtherFilesTagged) {
     put("C.JPG", picture640x480Jfif());
     put("D.JPG", bytes({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f', 0, 0}));
     put("E.GIF", gif("GIF89a", 1, 1));
-    BrowserState state = load("A.GIF        a\n"
+    BrowserState state = loadState("A.GIF        a\n"
                               "B.TXT        b\n"
                               "C.JPG        c\n"
                               "D.JPG        d\n"
@@ -173,7 +164,7 @@ TEST_F(PictureTest, KeyVRunsTheViewerOfThePicturesKind) {
     put("DUNES.JPG", picture640x480Jfif());
     put("EXIF.JPG", bytes({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f', 0, 0}));
     put("NOTE.TXT", "GIF is not at the start");
-    BrowserState state = load("IT'S         a\n"
+    BrowserState state = loadState("IT'S         a\n"
                               "DUNES.JPG    b\n"
                               "EXIF.JPG     c\n"
                               "NOTE.TXT     d\n"

@@ -1,5 +1,9 @@
 #include "tests/support/browserfixture.h"
 
+#include <cstdio>
+
+#include "areas/arearecord.h"
+#include "areas/filelist.h"
 #include "browser/browser.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -29,6 +33,33 @@ void BrowserFixture::browse(std::vector<int> keys) {
     backend.push(std::move(keys));
     EXPECT_EQ(browseArea(1), 0);
     EXPECT_TRUE(backend.finished());
+}
+
+BrowserState BrowserFixture::loadState(const std::string& list) {
+    if (!list.empty()) writeList(1, crlf(list));
+    BrowserState state;
+    state.areaPosition = 1;
+    EXPECT_TRUE(readAreaRecord(1, state.area));
+    int count = readFileList(1, 0);
+    if (count == 0) {
+        putPlaceholderEntry();
+        count = 1;
+    }
+    state.last = count - 1;
+    setWindow(2, 3, 79, 23);
+    return state;
+}
+
+void BrowserFixture::makeList(int n) {
+    std::string list;
+    for (int k = 0; k < n; ++k) {
+        char line[80];
+        std::snprintf(line, sizeof line, "F%03d.TXT     File %d\n", k, k);
+        list += line;
+        std::snprintf(line, sizeof line, "F%03d.TXT", k);
+        addFile(1, line, k + 1);
+    }
+    writeList(1, crlf(list));
 }
 
 std::string BrowserFixture::windowRow(int row) { return screenRow(row + 2).substr(1, 78); }

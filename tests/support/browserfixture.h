@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser.h"
 #include "console/scripted.h"
 #include "tests/support/bbsfixture.h"
 
@@ -18,6 +19,15 @@ protected:
     void browseUntilKeysRunOut(std::vector<int> keys);
     // Runs the browser on area 1 to its end, every key used.
     void browse(std::vector<int> keys);
+
+    // Writes `list` (LF line ends, written as CR LF; nothing when empty) as
+    // the list of area 1 and loads it as the browser does, the placeholder
+    // entry for a list without one. The browser's state for it, with the list
+    // window current, for commands run directly.
+    BrowserState loadState(const std::string& list);
+    // A list of n files F000.TXT ... in area 1, file k of k + 1 bytes and
+    // with the description "File k".
+    void makeList(int n);
 
     // Row 1..21 of the list window: screen columns 2 to 79 as CP437 bytes.
     static std::string windowRow(int row);
