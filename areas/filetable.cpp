@@ -49,9 +49,21 @@ void releaseFileTable() {
     delete[] fileTable.textBuffer;
     fileTable.lineBuffer = fileTable.pathBuffer = fileTable.textBuffer = nullptr;
     std::vector<FileRecord>().swap(fileTable.entries);
+    std::vector<FileRecord>().swap(fileTable.spare);
 }
 
+// The slots of the list read before are kept aside, last first, so that the
+// next list (a batch run reads one per area) reuses their strings' memory
+// instead of allocating each description afresh.
 void clearFileTable() {
+    std::vector<FileRecord>& spare = fileTable.spare;
+    try {
+        spare.reserve(spare.size() + fileTable.entries.size());
+        for (auto slot = fileTable.entries.rbegin(); slot != fileTable.entries.rend(); ++slot)
+            spare.push_back(std::move(*slot));
+    } catch (const std::bad_alloc&) {
+        // Without room to keep them the slots are simply freed.
+    }
     fileTable.entries.clear();
     fileTable.damage = ListDamage::None;
 }
@@ -60,7 +72,15 @@ bool appendSlot() {
     if (fileTable.entries.size() >= fileTable.entryLimit)
         return false;
     try {
-        fileTable.entries.emplace_back();
+        if (fileTable.spare.empty()) {
+            fileTable.entries.emplace_back();
+            return true;
+        }
+        FileRecord& slot = fileTable.entries.emplace_back(std::move(fileTable.spare.back()));
+        fileTable.spare.pop_back();
+        slot.name.clear();
+        slot.description.clear();
+        slot.size = slot.date = slot.flags = 0;
     } catch (const std::bad_alloc&) {
         return false;
     }

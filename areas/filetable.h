@@ -39,6 +39,7 @@ enum class ListDamage {
 
 struct FileTable {
     std::vector<FileRecord> entries;   // slot 0 up to the last slot in use, in FILES.BBS order
+    std::vector<FileRecord> spare;     // emptied slots whose strings keep their memory for the next list
     char* lineBuffer = nullptr;        // work buffers that belong to no one
     char* pathBuffer = nullptr;
     char* textBuffer = nullptr;

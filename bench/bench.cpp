@@ -20,7 +20,8 @@
 //
 // The BBSes are laid out in a temporary directory (in /dev/shm when there is
 // room) that is removed at the end. "morvanti-bench --areas N" makes the
-// large synthetic BBS of (c) N areas instead of 200 (quick runs).
+// large synthetic BBS of (c) N areas instead of 200, and "--batch" runs (c)
+// alone (quick runs).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -607,8 +608,19 @@ std::string makeWorkDirectory() {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--load-list") return loadListOnce();
     if (argc >= 3 && std::string(argv[1]) == "--peak") return printPeakOfRun(argv + 2);
-    // --areas N: a smaller (or larger) synthetic BBS for (c), for quick runs.
-    if (argc == 3 && std::string(argv[1]) == "--areas") largeAreaCount = std::max(20, std::atoi(argv[2]));
+    // --areas N: a smaller (or larger) synthetic BBS for (c); --batch: (c) alone.
+    bool batchOnly = false;
+    for (int k = 1; k < argc; ++k) {
+        std::string option = argv[k];
+        if (option == "--batch") {
+            batchOnly = true;
+        } else if (option == "--areas" && k + 1 < argc) {
+            largeAreaCount = std::max(20, std::atoi(argv[++k]));
+        } else {
+            std::fprintf(stderr, "usage: morvanti-bench [--areas N] [--batch]\n");
+            return 2;
+        }
+    }
     std::error_code error;
     toolDirectory = fs::read_symlink("/proc/self/exe", error).parent_path().string();
     if (error || !fs::exists(toolDirectory + "/morvanti-demo") || !fs::exists(toolDirectory + "/morvanti")) {
@@ -627,8 +639,10 @@ int main(int argc, char** argv) {
     }
     std::printf("Morvanticelle benchmarks (work directory %s)\n", workDirectory.c_str());
     double start = wallSeconds();
-    benchmarkListLoads();
-    benchmarkTerminalBytes();
+    if (!batchOnly) {
+        benchmarkListLoads();
+        benchmarkTerminalBytes();
+    }
     benchmarkBatch();
     printTable();
     std::printf("\ntimes: CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
