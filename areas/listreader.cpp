@@ -94,11 +94,11 @@ bool takeCommentLine(ListReading& reading, std::string_view line) {
 }
 
 // Sorts one line into its kind and stores it; false when the table is full.
-bool takeLine(ListReading& reading, std::string& line) {
+bool takeLine(ListReading& reading, std::string_view line) {
     std::size_t zero = line.find('\0');
-    if (zero != std::string::npos) {
+    if (zero != std::string_view::npos) {
         // A zero byte cannot be held in a description: the rest of the line is lost.
-        line.resize(zero);
+        line = line.substr(0, zero);
         markDamaged(ListDamage::ZeroByte);
     }
     if (line.empty()) line = "  ";
@@ -139,7 +139,7 @@ int readFileList(int areaPosition, int showProgress) {
     DirectoryListing listing;
     listDirectory(area.downloadPath, listing, ListingDetail::NamesOnly);
     ListReading reading{listing};
-    std::string line;
+    std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
         if (showProgress) showLineNumber(lineNumber);
         if (!reader.readLine(line)) break;

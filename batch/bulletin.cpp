@@ -112,6 +112,10 @@ void rankAreaDownloads(const AreaRecord& area, int entries) {
         uint32_t count = 0;
         if (!readDownloadCount(slotDescription(k).c_str(), count))
             continue;
+        // The places are in falling order: a count that does not beat the
+        // last one beats none.
+        if (count <= topDownloads[TopDownloadPlaces - 1].downloads)
+            continue;
         for (int place = 0; place < TopDownloadPlaces; ++place) {
             if (topDownloads[place].downloads < count) {
                 enterAt(place, slotRecord(k).name, count, area.areaNumber);

@@ -157,12 +157,8 @@ void emitLine(const std::string& prefix, std::string_view piece, bool toNewList)
     std::string& all = allList.text;
     size_t start = all.size();
     size_t length = prefix.size() + piece.size() + 2;
-    all.resize(start + length);
-    char* line = all.data() + start;
-    std::memcpy(line, prefix.data(), prefix.size());
-    std::memcpy(line + prefix.size(), piece.data(), piece.size());
-    line[length - 2] = '\r';
-    line[length - 1] = '\n';
+    all.append(prefix).append(piece).append("\r\n", 2);
+    const char* line = all.data() + start;
     if (toNewList) {
         std::string& fresh = newList.text;
         size_t at = fresh.size();

@@ -85,8 +85,13 @@ std::uint32_t nameHash(std::string_view name) {
         hash = (hash ^ (word & caseBits)) * 0x100000001B3ull;
     }
     std::uint64_t tail = 0;
-    for (std::size_t shift = 0; at < name.size(); ++at, shift += 8)
-        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[at])) << shift;
+    if (name.size() >= 8) {
+        // The last eight bytes, overlapping those already taken.
+        std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    } else {
+        for (std::size_t shift = 0; at < name.size(); ++at, shift += 8)
+            tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[at])) << shift;
+    }
     hash = (hash ^ (tail & caseBits)) * 0x100000001B3ull;
     hash ^= hash >> 33;
     hash *= 0xFF51AFD7ED558CCDull;
@@ -274,42 +279,64 @@ void TextReader::lookPastEndMark() {
     } while (fillBuffer());
 }
 
-bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
-    line.clear();
+bool TextReader::readLine(std::string_view& line, bool* hadLineEnd) {
+    line = {};
     if (hadLineEnd) *hadLineEnd = false;
     if (!file_ || ended_) return false;
     if (carriageReturns_ > 0 && takeLineEndRun()) {
         if (hadLineEnd) *hadLineEnd = true;
         return true;   // an empty line between two CRs
     }
-    bool cut = false;
+    // A line that lies whole in the buffer is handed out where it lies; one
+    // that runs on into the next buffer is gathered in `pending_`.
+    pending_.clear();
+    bool gathered = false, cut = false;
     for (;;) {
         if (position_ == length_ && !fillBuffer()) {
             ended_ = true;
-            return !line.empty() || cut;
+            line = pending_;
+            return gathered || cut;
         }
         const char* start = buffer_ + position_;
         const char* end = buffer_ + length_;
         const char* stop = findLineBreak(start);
         std::size_t take = static_cast<std::size_t>(stop - start);
-        std::size_t room = lineBound_ - line.size();
+        std::size_t room = lineBound_ - pending_.size();
         if (take > room) {
             cut = lineCut_ = true;
             take = room;
         }
-        line.append(start, take);
         position_ = static_cast<std::size_t>(stop - buffer_);
+        if (stop == end || *stop == 0x1A || gathered) {
+            pending_.append(start, take);
+            gathered = gathered || take > 0;
+            line = pending_;
+        } else {
+            line = std::string_view(start, take);
+        }
         if (stop == end) continue;
         ++position_;
         if (*stop == 0x1A) {
             ended_ = true;
-            lookPastEndMark();
-            return !line.empty() || cut;
+            lookPastEndMark();   // reads on: the line is in pending_ by now
+            return gathered || cut;
         }
-        if (*stop == '\r') carriageReturns_ = 1;
+        if (*stop == '\r') {
+            if (position_ < length_ && buffer_[position_] == '\n')
+                ++position_;   // CR LF, the usual line end, taken at once
+            else
+                carriageReturns_ = 1;
+        }
         if (hadLineEnd) *hadLineEnd = true;
         return true;
     }
+}
+
+bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
+    std::string_view view;
+    bool read = readLine(view, hadLineEnd);
+    line.assign(view);
+    return read;
 }
 
 
@@ -496,18 +523,38 @@ struct SteadyDay {
 };
 SteadyDay steadyDays[1024];
 
-// The civil dates of local days, as they were last worked out.
-struct CivilDay {
+// The FAT dates of local days, as they were last worked out.
+struct LocalDay {
     long long day = LLONG_MIN;   // days since 1970-01-01, local
-    struct tm date {};
+    uint16_t fatDate = 0;        // 0: before 1980, which FAT cannot hold
 };
-CivilDay civilDays[1024];
+LocalDay localDays[1024];
 const char* steadyDaysZone[2] = {nullptr, nullptr};   // tzname when the days were kept
+
+constexpr uint16_t FirstFatDate = (1 << 5) | 1;   // 1980-01-01, for every earlier moment
 
 long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// The civil date of a count of days since 1970-01-01.
-void civilDate(long long days, struct tm& out) {
+// Whole days since 1970-01-01 of a count of seconds, rounded down.
+long long daysOf(long long seconds) {
+    long long days = seconds / 86400;
+    return days - (seconds - days * 86400 < 0);
+}
+
+// The FAT date of a year (since 1900), month (0-11) and day; 0 before 1980.
+// Years past 2107 keep the last year FAT can hold.
+uint16_t packFatDate(int year, int month, int day) {
+    if (year < 80) return 0;
+    int years = std::min(year - 80, 127);
+    return static_cast<uint16_t>((years << 9) | ((month + 1) << 5) | day);
+}
+
+uint16_t packFatTime(int hours, int minutes, int seconds) {
+    return static_cast<uint16_t>((hours << 11) | (minutes << 5) | (seconds / 2));
+}
+
+// The FAT date of a count of days since 1970-01-01 (the civil calendar).
+uint16_t fatDateOfDay(long long days) {
     long long z = days + 719468;
     long long era = floorDiv(z, 146097);
     long long dayOfEra = z - era * 146097;
@@ -515,18 +562,19 @@ void civilDate(long long days, struct tm& out) {
     long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     long long shiftedMonth = (5 * dayOfYear + 2) / 153;
     int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    out.tm_mday = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    out.tm_mon = month - 1;
-    out.tm_year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0) - 1900);
+    int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0) - 1900;
+    return packFatDate(static_cast<int>(std::clamp(year, -1LL, 1000LL)), month - 1, day);
 }
 
-bool localTimeOf(std::time_t time, struct tm& local) {
+// The steady day that holds `time`, asked of the C library the first time.
+const SteadyDay& steadyDayOf(std::time_t time) {
     if (steadyDaysZone[0] != tzname[0] || steadyDaysZone[1] != tzname[1]) {
         for (SteadyDay& day : steadyDays) day = SteadyDay();
         steadyDaysZone[0] = tzname[0];
         steadyDaysZone[1] = tzname[1];
     }
-    long long day = floorDiv(static_cast<long long>(time), 86400);
+    long long day = daysOf(static_cast<long long>(time));
     SteadyDay& known = steadyDays[static_cast<unsigned long long>(day) % 1024];
     if (known.day != day) {
         std::time_t first = static_cast<std::time_t>(day * 86400), last = first + 86399;
@@ -536,36 +584,35 @@ bool localTimeOf(std::time_t time, struct tm& local) {
         known.steady = asked && atFirst.tm_gmtoff == atLast.tm_gmtoff;
         known.offset = asked ? atFirst.tm_gmtoff : 0;
     }
-    if (!known.steady) return ::localtime_r(&time, &local) != nullptr;
-    long long seconds = static_cast<long long>(time) + known.offset;
-    long long localDay = floorDiv(seconds, 86400);
-    unsigned inDay = static_cast<unsigned>(seconds - localDay * 86400);
-    CivilDay& date = civilDays[static_cast<unsigned long long>(localDay) % 1024];
-    if (date.day != localDay) {
-        date.day = localDay;
-        civilDate(localDay, date.date);
-    }
-    local.tm_year = date.date.tm_year;
-    local.tm_mon = date.date.tm_mon;
-    local.tm_mday = date.date.tm_mday;
-    local.tm_hour = static_cast<int>(inDay / 3600);
-    local.tm_min = static_cast<int>(inDay / 60 % 60);
-    local.tm_sec = static_cast<int>(inDay % 60);
-    return true;
+    return known;
 }
 
 }  // namespace
 
 void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime) {
-    struct tm local;
-    if (!localTimeOf(time, local) || local.tm_year < 80) {
-        fatDate = (1 << 5) | 1;
-        fatTime = 0;
-        return;
+    const SteadyDay& steady = steadyDayOf(time);
+    if (steady.steady) {
+        long long seconds = static_cast<long long>(time) + steady.offset;
+        long long day = daysOf(seconds);
+        LocalDay& known = localDays[static_cast<unsigned long long>(day) % 1024];
+        if (known.day != day) {
+            known.day = day;
+            known.fatDate = fatDateOfDay(day);
+        }
+        unsigned inDay = static_cast<unsigned>(seconds - day * 86400);
+        fatDate = known.fatDate;
+        fatTime = packFatTime(static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60),
+                              static_cast<int>(inDay % 60));
+    } else {
+        struct tm local;
+        bool known = ::localtime_r(&time, &local) != nullptr;
+        fatDate = known ? packFatDate(local.tm_year, local.tm_mon, local.tm_mday) : 0;
+        fatTime = known ? packFatTime(local.tm_hour, local.tm_min, local.tm_sec) : 0;
     }
-    int years = std::min(local.tm_year - 80, 127);
-    fatDate = static_cast<uint16_t>((years << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    fatTime = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    if (fatDate == 0) {
+        fatDate = FirstFatDate;
+        fatTime = 0;
+    }
 }
 
 uint16_t fatDateOf(std::time_t time) {

@@ -73,7 +73,9 @@ public:
     TextReader& operator=(const TextReader&) = delete;
     bool isOpen() const { return file_ != nullptr; }
     // The next line without its line end; false at the end of the file.
-    // hadLineEnd tells whether a line end followed it.
+    // hadLineEnd tells whether a line end followed it. The view stays valid
+    // until the next call.
+    bool readLine(std::string_view& line, bool* hadLineEnd = nullptr);
     bool readLine(std::string& line, bool* hadLineEnd = nullptr);
     bool lineCut() const { return lineCut_; }                    // a line was longer than the bound
     bool dataAfterEndMark() const { return dataAfterEndMark_; }  // more than Ctrl-Z bytes after the first Ctrl-Z
@@ -89,6 +91,7 @@ private:
     bool lineCut_ = false, dataAfterEndMark_ = false, readFailed_ = false;
     int carriageReturns_ = 0;   // CRs of the line end being read
     char buffer_[65536];
+    std::string pending_;   // a line that runs over the end of the buffer
     std::size_t position_ = 0, length_ = 0;
     std::size_t endMark_ = 0;   // the first Ctrl-Z of the buffer, or its length
 };

@@ -190,6 +190,17 @@ TEST_F(OsTest, TextReadingEndsLinesAtLfCrLfOrCrAndStopsAtCtrlZ) {
     TextReader split("D:\\SPLIT.BBS");
     EXPECT_EQ(readAll(split), "[" + std::string(65535, 'a') + "|][b|]");
 
+    // A line handed out as a view stays whole until the next line is asked
+    // for: one that runs over the end of the buffer, and one before a Ctrl-Z
+    // whose padding runs on over more than a buffer.
+    put("views.bbs", std::string(65530, 'a') + "\r\n0123456789\r\nx\r\ntail" + std::string(70000, '\x1A'));
+    TextReader views("D:\\VIEWS.BBS");
+    std::string_view view;
+    std::vector<std::string> viewed;
+    while (views.readLine(view)) viewed.emplace_back(view);
+    EXPECT_EQ(viewed, (std::vector<std::string>{std::string(65530, 'a'), "0123456789", "x", "tail"}));
+    EXPECT_FALSE(views.dataAfterEndMark());
+
     // Anything but Ctrl-Z after the first Ctrl-Z is text that was cut off.
     put("after.bbs", "x\r\n\x1A\x1A" "after\r\n");
     TextReader after("D:\\AFTER.BBS");
