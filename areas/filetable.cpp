@@ -52,17 +52,21 @@ void releaseFileTable() {
     std::vector<FileRecord>().swap(fileTable.spare);
 }
 
-// The slots of the list read before are kept aside, last first, so that the
-// next list (a batch run reads one per area) reuses their strings' memory
-// instead of allocating each description afresh.
+// The slots of the list read before are kept aside, so that the next list (a
+// batch run reads one per area) reuses their strings' memory instead of
+// allocating each description afresh.
 void clearFileTable() {
     std::vector<FileRecord>& spare = fileTable.spare;
-    try {
-        spare.reserve(spare.size() + fileTable.entries.size());
-        for (auto slot = fileTable.entries.rbegin(); slot != fileTable.entries.rend(); ++slot)
-            spare.push_back(std::move(*slot));
-    } catch (const std::bad_alloc&) {
-        // Without room to keep them the slots are simply freed.
+    if (spare.empty()) {
+        spare.swap(fileTable.entries);   // the usual case: the last list used every spare slot
+    } else {
+        try {
+            spare.reserve(spare.size() + fileTable.entries.size());
+            for (FileRecord& slot : fileTable.entries)
+                spare.push_back(std::move(slot));
+        } catch (const std::bad_alloc&) {
+            // Without room to keep them the slots are simply freed.
+        }
     }
     fileTable.entries.clear();
     fileTable.damage = ListDamage::None;

@@ -1,5 +1,6 @@
 #include "batch/filelists.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,8 @@ const std::string& doubleRule() {
 // text keeps its capacity from area to area.
 struct OutputList {
     const char* path = "";
-    std::string text;
+    std::string text;        // its first `length` bytes are the gathered text
+    size_t length = 0;
     FILE* file = nullptr;    // open while an area is appended
     bool created = false;    // this run created or emptied the file
     bool failed = false;     // it could not be written: it takes nothing more
@@ -62,30 +64,43 @@ void failList(OutputList& list, int error) {
     bool removed = list.created && deleteFile(list.path);
     reportOutputFailure(list.path, error, removed);
     list.failed = true;
-    list.text.clear();
+    list.length = 0;
 }
 
 // Writes the gathered text, opening the list for appending first.
 void writeGathered(OutputList& list) {
     if (!list.wanted()) {
-        list.text.clear();
+        list.length = 0;
         return;
     }
-    if (list.text.empty()) return;
+    if (list.length == 0) return;
     errno = 0;
     if (!list.file && !(list.file = openFile(list.path, "ab"))) {
         failList(list, errno);
         return;
     }
-    if (std::fwrite(list.text.data(), 1, list.text.size(), list.file) != list.text.size()) {
+    if (std::fwrite(list.text.data(), 1, list.length, list.file) != list.length) {
         failList(list, errno);
         return;
     }
-    list.text.clear();
+    list.length = 0;
 }
 
 void writeGatheredPiece(OutputList& list) {
-    if (list.text.size() >= PieceSize) writeGathered(list);
+    if (list.length >= PieceSize) writeGathered(list);
+}
+
+// Room for `count` more bytes of gathered text; the bytes go where it points.
+char* extendText(OutputList& list, size_t count) {
+    if (list.length + count > list.text.size())
+        list.text.resize(std::max(2 * list.text.size(), list.length + count + PieceSize));
+    char* at = list.text.data() + list.length;
+    list.length += count;
+    return at;
+}
+
+void appendBytes(OutputList& list, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(extendText(list, bytes.size()), bytes.data(), bytes.size());
 }
 
 // Writes what is left and closes the list: the file on disk is complete.
@@ -99,12 +114,12 @@ void closeList(OutputList& list) {
 }
 
 // Adds template text whose lines end in "\n" as the file's CR LF lines.
-void addText(std::string& text, std::string_view lines) {
+void addText(OutputList& list, std::string_view lines) {
     for (size_t lineEnd; (lineEnd = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(lineEnd + 1)) {
-        text.append(lines.data(), lineEnd);
-        text += "\r\n";
+        appendBytes(list, lines.substr(0, lineEnd));
+        appendBytes(list, "\r\n");
     }
-    text.append(lines);
+    appendBytes(list, lines);
 }
 
 struct AreaCounters {
@@ -115,30 +130,30 @@ struct AreaCounters {
     bool newHeaderWritten;
 };
 
-void appendAreaHeader(std::string& text, const AreaRecord& area) {
+void appendAreaHeader(OutputList& list, const AreaRecord& area) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", area.areaNumber);
-    addText(text, "\n ");
-    text += doubleRule();
-    addText(text, "\n\n Area# ");
-    text += number;
-    text += " - ";
-    text += area.areaName;
-    addText(text, "\n\n ");
-    text += singleRule();
-    addText(text, "\n\n");
+    addText(list, "\n ");
+    appendBytes(list, doubleRule());
+    addText(list, "\n\n Area# ");
+    appendBytes(list, number);
+    appendBytes(list, " - ");
+    appendBytes(list, area.areaName);
+    addText(list, "\n\n ");
+    appendBytes(list, singleRule());
+    addText(list, "\n\n");
 }
 
-void appendAreaFooter(std::string& text, uint32_t count, uint32_t size) {
+void appendAreaFooter(OutputList& list, uint32_t count, uint32_t size) {
     char number[16];
     std::snprintf(number, sizeof number, "%u", count);
-    addText(text, "\n ");
-    text += singleRule();
-    addText(text, "\n\n ");
-    text += number;
-    text += " file(s) found, with a size of ";
-    text += formatThousands(size);
-    addText(text, " bytes.\n");
+    addText(list, "\n ");
+    appendBytes(list, singleRule());
+    addText(list, "\n\n ");
+    appendBytes(list, number);
+    appendBytes(list, " file(s) found, with a size of ");
+    appendBytes(list, formatThousands(size));
+    addText(list, " bytes.\n");
 }
 
 void appendTotal(std::string& text, uint32_t count, uint64_t size) {
@@ -154,17 +169,17 @@ void appendTotal(std::string& text, uint32_t count, uint64_t size) {
 // One output line of an entry: to the all-files list, and for a listed new
 // file also to the new-files list without its "*" marker.
 void emitLine(const std::string& prefix, std::string_view piece, bool toNewList) {
-    std::string& all = allList.text;
-    size_t start = all.size();
     size_t length = prefix.size() + piece.size() + 2;
-    all.append(prefix).append(piece).append("\r\n", 2);
-    const char* line = all.data() + start;
+    char* line = extendText(allList, length);
+    std::memcpy(line, prefix.data(), prefix.size());
+    if (!piece.empty()) std::memcpy(line + prefix.size(), piece.data(), piece.size());
+    line[length - 2] = '\r';
+    line[length - 1] = '\n';
     if (toNewList) {
-        std::string& fresh = newList.text;
-        size_t at = fresh.size();
-        fresh.append(line, length);
-        if (length > MarkerColumn && fresh[at + MarkerColumn - 1] == '*' && fresh[at + MarkerColumn] == ' ')
-            fresh[at + MarkerColumn - 1] = ' ';
+        char* fresh = extendText(newList, length);
+        std::memcpy(fresh, line, length);
+        if (length > MarkerColumn && fresh[MarkerColumn - 1] == '*' && fresh[MarkerColumn] == ' ')
+            fresh[MarkerColumn - 1] = ' ';
     }
 }
 
@@ -172,8 +187,9 @@ void emitLine(const std::string& prefix, std::string_view piece, bool toNewList)
 void emitStoredLine(std::string_view text, const std::string* prefix, size_t width, bool isFile, bool toNewList) {
     while (text.size() > width) {
         std::string_view window = text.substr(0, width);
-        size_t space = window.rfind(' ');
-        if (space != std::string_view::npos) {
+        const void* blank = ::memrchr(window.data(), ' ', window.size());
+        if (blank) {
+            size_t space = static_cast<size_t>(static_cast<const char*>(blank) - window.data());
             emitLine(*prefix, text.substr(0, space), toNewList);
             text.remove_prefix(space + 1);
         } else {
@@ -208,11 +224,10 @@ char* putTwoDigits(char* out, unsigned value) {
     return out;
 }
 
-// "%8u %02u-%02u-%02u" and the marker, formatted by hand: this runs for every
-// file of every area.
-void appendSizeDateAndMarker(std::string& text, uint32_t size, unsigned day, unsigned month, unsigned year,
-                             bool isNew) {
-    char field[32];
+// "%8u %02u-%02u-%02u" and the marker, formatted by hand into `field`: this
+// runs for every file of every area.
+std::string_view sizeDateAndMarker(char (&field)[32], uint32_t size, unsigned day, unsigned month, unsigned year,
+                                   bool isNew) {
     char* sizeEnd = field + 10;   // the digits of a 32-bit size fit in front of it
     char* at = sizeEnd;
     do {
@@ -230,13 +245,19 @@ void appendSizeDateAndMarker(std::string& text, uint32_t size, unsigned day, uns
     out = putTwoDigits(out, year);
     *out++ = isNew ? '*' : ' ';
     *out++ = ' ';
-    text.append(at, static_cast<size_t>(out - at));
+    return std::string_view(at, static_cast<size_t>(out - at));
 }
 
-void startPrefixWithName(const std::string& name) {
-    entryPrefix.assign(name);
-    if (entryPrefix.size() < 12)
-        entryPrefix.append(12 - entryPrefix.size(), ' ');
+// The prefix of a file entry: its name, filled with blanks to 12 characters,
+// and what follows the name. Entries' prefixes are mostly of one length, so
+// the string is mostly not even resized.
+void prefixEntry(const std::string& name, std::string_view afterName) {
+    size_t nameWidth = std::max<size_t>(name.size(), 12);
+    entryPrefix.resize(nameWidth + afterName.size());
+    char* at = entryPrefix.data();
+    std::memcpy(at, name.data(), name.size());
+    std::memset(at + name.size(), ' ', nameWidth - name.size());
+    std::memcpy(at + nameWidth, afterName.data(), afterName.size());
 }
 
 // Builds the prefix of a dated file entry, counts it, and tells whether it is new.
@@ -255,7 +276,7 @@ bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, bool cdRo
     bool isNew = static_cast<int64_t>(dayNumber(y, month, day)) + settings.newFilesDays >= batchToday;
     if (isNew) {
         if (!counters.newHeaderWritten && !cdRom) {
-            appendAreaHeader(newList.text, area);
+            appendAreaHeader(newList, area);
             counters.newHeaderWritten = true;
         }
         listTotals.newCount += 1;
@@ -264,9 +285,9 @@ bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, bool cdRo
         counters.newSize += size;
     }
 
-    startPrefixWithName(record.name);
-    appendSizeDateAndMarker(entryPrefix, size, static_cast<unsigned>(day), static_cast<unsigned>(month),
-                            static_cast<unsigned>((1900 + y) % 100), isNew);
+    char field[32];
+    prefixEntry(record.name, sizeDateAndMarker(field, size, static_cast<unsigned>(day), static_cast<unsigned>(month),
+                                               static_cast<unsigned>((1900 + y) % 100), isNew));
     return isNew;
 }
 
@@ -304,7 +325,7 @@ void startFileLists() {
             continue;
         }
         list->created = true;
-        addText(list->text, list == &allList ? allHeader : header);
+        addText(*list, list == &allList ? allHeader : header);
         closeList(*list);
     }
     listTotals = ListTotals{};
@@ -314,7 +335,7 @@ void writeAreaToLists(const AreaRecord& area, int entries) {
     AreaCounters counters{};
     bool cdRom = isCdRomArea(area);
     if (settings.showAreaInfo == 1)
-        appendAreaHeader(allList.text, area);
+        appendAreaHeader(allList, area);
 
     for (int k = 0; k < entries; ++k) {
         FileRecord& record = slotRecord(k);
@@ -324,8 +345,7 @@ void writeAreaToLists(const AreaRecord& area, int entries) {
         if (!isFile) {
             entryPrefix.clear();
         } else if (record.size <= 0) {
-            startPrefixWithName(record.name);
-            entryPrefix += "         Off-Line  ";
+            prefixEntry(record.name, "         Off-Line  ");
         } else {
             entryIsNew = prefixDatedFile(record, area, cdRom, counters);
         }
@@ -335,12 +355,12 @@ void writeAreaToLists(const AreaRecord& area, int entries) {
     }
 
     if (settings.showAreaInfo == 1)
-        appendAreaFooter(allList.text, counters.allCount, counters.allSize);
+        appendAreaFooter(allList, counters.allCount, counters.allSize);
     else
-        addText(allList.text, "\n");
+        addText(allList, "\n");
     if (counters.newHeaderWritten) {
-        appendAreaFooter(newList.text, counters.newCount, counters.newSize);
-        newList.text += " ";
+        appendAreaFooter(newList, counters.newCount, counters.newSize);
+        appendBytes(newList, " ");
     }
     closeList(allList);
     closeList(newList);
@@ -358,8 +378,8 @@ void finishFileLists() {
     appendTotal(newEnd, listTotals.newCount, listTotals.newSize);
     allEnd += " " + singleRule() + "\n";
     newEnd += " " + singleRule() + "\n";
-    addText(allList.text, allEnd);
-    addText(newList.text, newEnd);
+    addText(allList, allEnd);
+    addText(newList, newEnd);
     closeList(allList);
     closeList(newList);
 }

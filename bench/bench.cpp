@@ -575,7 +575,7 @@ void benchmarkBatch() {
     std::printf("laying out synthetic BBSes of 20 and %d areas x %d files ...\n", largeAreaCount, fileCount);
     std::fflush(stdout);
     BatchResult small = runBatchBenchmark(workDirectory + "/small", 20, fileCount, 1);
-    BatchResult large = runBatchBenchmark(workDirectory + "/large", largeAreaCount, fileCount, 5);
+    BatchResult large = runBatchBenchmark(workDirectory + "/large", largeAreaCount, fileCount, 9);
     std::string size = std::to_string(largeAreaCount) + " areas x 2,000 files";
     if (!small.ok || !large.ok) {
         addNoteRow("(c) batch on " + size, "no lists written (demo tool, configuration or program failed)");

@@ -91,6 +91,22 @@ TEST_F(FileTableTest, WorkBuffersAreMadeAndSlotsGrowWithTheList) {
     EXPECT_EQ(fileTable.entries.size(), 100000u);
 }
 
+// Slots of an earlier list are used again: every one comes back empty,
+// whether the next list is shorter or longer than the one before.
+TEST_F(FileTableTest, SlotsOfAnEarlierListComeBackEmpty) {
+    for (std::size_t count : {3u, 2u, 5u, 5u}) {
+        clearFileTable();
+        for (std::size_t n = 0; n < count; ++n) {
+            ASSERT_TRUE(appendSlot());
+            FileRecord& slot = fileTable.entries.back();
+            EXPECT_TRUE(slot.name.empty() && slot.description.empty()) << count << " " << n;
+            EXPECT_EQ(slot.size | slot.date | slot.flags, 0) << count << " " << n;
+            slot = FileRecord{"NAME" + std::to_string(n), std::string(100, 'd'), 7, 8, TaggedFlag | CommentLineFlag};
+        }
+        EXPECT_EQ(fileTable.entries.size(), count);
+    }
+}
+
 TEST_F(FileTableTest, RemovingTheFirstOfThreeMovesTheOthersDown) {
     setSlot(0, "A.ZIP", 10, 1, "first");
     setSlot(1, "", 0, 2, "a comment");
