@@ -50,8 +50,10 @@ bool takeFileLine(ListReading& reading, std::string_view line) {
     std::size_t space = line.find(' ');
     std::string_view name = line.substr(0, space);
     // A name alone gets the placeholder text, whatever the name's length.
-    std::string_view description = settings.noDescText;
-    if (space != std::string_view::npos) {
+    std::string_view description;
+    if (space == std::string_view::npos) {
+        description = settings.noDescText;
+    } else {
         description = line.substr(space);
         std::size_t leadingSpaces = std::min(description.find_first_not_of(' '), description.size());
         description.remove_prefix(std::min(nameFiller(name.size()), leadingSpaces));
@@ -94,8 +96,8 @@ bool takeCommentLine(ListReading& reading, std::string_view line) {
 }
 
 // Sorts one line into its kind and stores it; false when the table is full.
-bool takeLine(ListReading& reading, std::string_view line) {
-    std::size_t zero = line.find('\0');
+bool takeLine(ListReading& reading, std::string_view line, bool holdsZero) {
+    std::size_t zero = holdsZero ? line.find('\0') : std::string_view::npos;
     if (zero != std::string_view::npos) {
         // A zero byte cannot be held in a description: the rest of the line is lost.
         line = line.substr(0, zero);
@@ -144,7 +146,7 @@ int readFileList(int areaPosition, int showProgress) {
         if (showProgress) showLineNumber(lineNumber);
         if (!reader.readLine(line)) break;
         if (reader.lineCut()) markDamaged(ListDamage::LongLine);
-        if (!takeLine(reading, line)) break;
+        if (!takeLine(reading, line, reader.lineHoldsZero())) break;
     }
     if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
     if (reader.readFailed()) markDamaged(ListDamage::ReadError);

@@ -90,10 +90,13 @@ void writeGatheredPiece(OutputList& list) {
     if (list.length >= PieceSize) writeGathered(list);
 }
 
+[[gnu::noinline]] void growText(OutputList& list, size_t count) {
+    list.text.resize(std::max(2 * list.text.size(), list.length + count + PieceSize));
+}
+
 // Room for `count` more bytes of gathered text; the bytes go where it points.
-char* extendText(OutputList& list, size_t count) {
-    if (list.length + count > list.text.size())
-        list.text.resize(std::max(2 * list.text.size(), list.length + count + PieceSize));
+inline char* extendText(OutputList& list, size_t count) {
+    if (list.length + count > list.text.size()) growText(list, count);
     char* at = list.text.data() + list.length;
     list.length += count;
     return at;
@@ -229,13 +232,13 @@ char* putTwoDigits(char* out, unsigned value) {
 std::string_view sizeDateAndMarker(char (&field)[32], uint32_t size, unsigned day, unsigned month, unsigned year,
                                    bool isNew) {
     char* sizeEnd = field + 10;   // the digits of a 32-bit size fit in front of it
+    std::memset(sizeEnd - 8, ' ', 8);
     char* at = sizeEnd;
     do {
         *--at = static_cast<char>('0' + size % 10);
         size /= 10;
     } while (size > 0);
-    while (sizeEnd - at < 8)
-        *--at = ' ';
+    at = std::min(at, sizeEnd - 8);
     char* out = sizeEnd;
     *out++ = ' ';
     out = putTwoDigits(out, day);

@@ -231,7 +231,15 @@ bool TextReader::fillBuffer() {
     if (length_ == 0 && std::ferror(file_)) readFailed_ = true;
     const void* mark = std::memchr(buffer_, 0x1A, length_);
     endMark_ = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_) : length_;
+    findZeroByte(0);
     return length_ > 0;
+}
+
+// Zero bytes are rare: the buffer is searched for the next one only when a
+// line has passed the one found before.
+void TextReader::findZeroByte(std::size_t from) {
+    const void* zero = std::memchr(buffer_ + from, '\0', length_ - from);
+    zeroByte_ = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer_) : length_;
 }
 
 // The first byte from `from` on that ends a line or the file: LF, CR, or the
@@ -281,6 +289,7 @@ void TextReader::lookPastEndMark() {
 
 bool TextReader::readLine(std::string_view& line, bool* hadLineEnd) {
     line = {};
+    lineHoldsZero_ = false;
     if (hadLineEnd) *hadLineEnd = false;
     if (!file_ || ended_) return false;
     if (carriageReturns_ > 0 && takeLineEndRun()) {
@@ -307,6 +316,10 @@ bool TextReader::readLine(std::string_view& line, bool* hadLineEnd) {
             take = room;
         }
         position_ = static_cast<std::size_t>(stop - buffer_);
+        if (zeroByte_ < position_) {
+            lineHoldsZero_ = lineHoldsZero_ || zeroByte_ < static_cast<std::size_t>(start - buffer_) + take;
+            findZeroByte(position_);
+        }
         if (stop == end || *stop == 0x1A || gathered) {
             pending_.append(start, take);
             gathered = gathered || take > 0;

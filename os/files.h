@@ -80,11 +80,13 @@ public:
     bool lineCut() const { return lineCut_; }                    // a line was longer than the bound
     bool dataAfterEndMark() const { return dataAfterEndMark_; }  // more than Ctrl-Z bytes after the first Ctrl-Z
     bool readFailed() const { return readFailed_; }              // reading stopped at an error
+    bool lineHoldsZero() const { return lineHoldsZero_; }        // the last line read holds a zero byte
 private:
     bool fillBuffer();
     const char* findLineBreak(const char* from) const;
     bool takeLineEndRun();
     void lookPastEndMark();
+    void findZeroByte(std::size_t from);
     FILE* file_ = nullptr;
     std::size_t lineBound_;
     bool ended_ = false;
@@ -94,6 +96,8 @@ private:
     std::string pending_;   // a line that runs over the end of the buffer
     std::size_t position_ = 0, length_ = 0;
     std::size_t endMark_ = 0;   // the first Ctrl-Z of the buffer, or its length
+    std::size_t zeroByte_ = 0;  // the next zero byte of the buffer, or its length
+    bool lineHoldsZero_ = false;
 };
 
 // Puts `text` (every LF written as CR LF) in place of the file at dosPath

@@ -201,6 +201,20 @@ TEST_F(OsTest, TextReadingEndsLinesAtLfCrLfOrCrAndStopsAtCtrlZ) {
     EXPECT_EQ(viewed, (std::vector<std::string>{std::string(65530, 'a'), "0123456789", "x", "tail"}));
     EXPECT_FALSE(views.dataAfterEndMark());
 
+    // The reader tells which lines hold a zero byte: only those, wherever the
+    // byte lies (in a line over two buffers too), and not one cut off past
+    // the bound.
+    put("zeros.bbs", std::string("a\0b\r\n\r\rc\r\n", 10) + std::string(65530, 'x') + std::string("y\0z\nw\r\n", 7));
+    TextReader zeros("D:\\ZEROS.BBS");
+    std::string zeroLines;
+    while (zeros.readLine(view)) zeroLines += zeros.lineHoldsZero() ? '0' : '-';
+    EXPECT_EQ(zeroLines, "0---0-");
+    put("cutzero.bbs", std::string(5000, 'a') + std::string("\0\nb\0\n", 5));
+    TextReader cutZero("D:\\CUTZERO.BBS", 4096);
+    zeroLines.clear();
+    while (cutZero.readLine(view)) zeroLines += cutZero.lineHoldsZero() ? '0' : '-';
+    EXPECT_EQ(zeroLines, "-0");
+
     // Anything but Ctrl-Z after the first Ctrl-Z is text that was cut off.
     put("after.bbs", "x\r\n\x1A\x1A" "after\r\n");
     TextReader after("D:\\AFTER.BBS");
