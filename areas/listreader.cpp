@@ -59,9 +59,10 @@ bool takeFileLine(ListReading& reading, std::string_view line) {
         description.remove_prefix(std::min(nameFiller(name.size()), leadingSpaces));
     }
 
+    // A new slot's strings are empty (and may hold memory from an earlier list).
     FileRecord& record = currentSlot();
-    record.name.assign(name);
-    record.description.assign(description);
+    record.name.append(name);
+    record.description.append(description);
     limitDescription(record.description);
     record.flags = 0;
     if (const FoundFile* found = reading.listing.find(record.name)) {
@@ -90,7 +91,7 @@ bool takeCommentLine(ListReading& reading, std::string_view line) {
     if (!beginEntry(reading)) return false;
     FileRecord& record = currentSlot();
     record.flags = CommentLineFlag;
-    record.description.assign(line.substr(1));
+    record.description.append(line.substr(1));
     limitDescription(record.description);
     return true;
 }

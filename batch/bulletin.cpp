@@ -92,16 +92,20 @@ bool readDownloadCount(const char* description, uint32_t& count) {
     const char* text = description + 1;
     while (*text == ' ')
         ++text;
-    const char* end = (close != '\0') ? std::strchr(text, close) : nullptr;
-    if (end == nullptr)
-        end = text + std::strlen(text);
+    // The count ends at the closing character or the end of the text. Sign
+    // and digits stop at any other character anyway, so the closing one is
+    // looked for only when it could be taken for a sign or a digit.
+    const char* end = nullptr;   // none: the count runs to the first other character
+    if (close != '\0' && std::strchr("+-0123456789", close) != nullptr)
+        end = std::strchr(text, close);
+    auto inCount = [end](const char* at) { return end == nullptr || at < end; };
     bool negative = false;
-    if (text < end && (*text == '+' || *text == '-')) {
+    if (inCount(text) && (*text == '+' || *text == '-')) {
         negative = *text == '-';
         ++text;
     }
     uint32_t value = 0;
-    for (; text < end && *text >= '0' && *text <= '9'; ++text)
+    for (; inCount(text) && *text >= '0' && *text <= '9'; ++text)
         value = value * 10u + static_cast<uint32_t>(*text - '0');
     count = negative ? 0u - value : value;
     return true;

@@ -183,9 +183,7 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, Lis
         std::string_view name = found->d_name;
         if (isHidden(name)) continue;
         if (found->d_type != DT_REG && found->d_type != DT_LNK && found->d_type != DT_UNKNOWN) continue;
-        Entry& entry = listing.entries_.emplace_back();
-        entry.file.name.assign(name);
-        entry.hash = nameHash(name);
+        listing.entries_.emplace_back(name, nameHash(name));
     }
     ::closedir(dir);
 

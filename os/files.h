@@ -43,6 +43,7 @@ private:
     friend bool listDirectory(std::string_view, DirectoryListing&, ListingDetail);
     enum class Kind : unsigned char { Unknown, NormalFile, Other };
     struct Entry {
+        Entry(std::string_view name, std::uint32_t nameHash) : file{std::string(name)}, hash(nameHash) {}
         mutable FoundFile file;           // the name; size and date once known
         mutable Kind kind = Kind::Unknown;
         std::uint32_t hash = 0;           // the same for every spelling of the name

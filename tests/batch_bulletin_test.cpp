@@ -164,6 +164,23 @@ TEST_F(BulletinTest, ReadingTheCount) {
     }
 }
 
+// A closing character that is a digit or a sign still ends the count there.
+TEST_F(BulletinTest, AClosingDigitOrSignEndsTheCount) {
+    struct Case {
+        char close;
+        const char* description;
+        uint32_t count;
+    };
+    for (const Case& c : std::vector<Case>{
+             {'1', "<2 17", 2}, {'1', "<217", 2}, {'7', "<12345", 12345}, {'-', "<-5-", 0}, {'+', "<+5", 0},
+             {'+', "<-5+", 4294967291u}, {'>', "<9>9", 9}, {' ', "< 4 8", 4}}) {
+        useBbs("My BBS", '<', c.close);
+        uint32_t count = 99;
+        EXPECT_TRUE(readDownloadCount(c.description, count)) << c.description;
+        EXPECT_EQ(count, c.count) << c.close << " " << c.description;
+    }
+}
+
 // A BBS without counter characters keeps no counts: nothing is read, not even
 // from an empty description.
 TEST_F(BulletinTest, NoCounterCharactersCountNothing) {
