@@ -96,7 +96,7 @@ bool readDownloadCount(const char* description, uint32_t& count) {
     // and digits stop at any other character anyway, so the closing one is
     // looked for only when it could be taken for a sign or a digit.
     const char* end = nullptr;   // none: the count runs to the first other character
-    if (close != '\0' && std::strchr("+-0123456789", close) != nullptr)
+    if ((close >= '0' && close <= '9') || close == '+' || close == '-')
         end = std::strchr(text, close);
     auto inCount = [end](const char* at) { return end == nullptr || at < end; };
     bool negative = false;
