@@ -16,8 +16,7 @@
 namespace {
 
 struct ListReading {
-    const DirectoryListing& listing;
-    bool started = false;
+    bool started = false;   // an entry has begun: continuation lines belong to it
 };
 
 // The first cause met is the one the sysop is told.
@@ -65,14 +64,21 @@ bool takeFileLine(ListReading& reading, std::string_view line) {
     record.description.append(description);
     limitDescription(record.description);
     record.flags = 0;
-    if (const FoundFile* found = reading.listing.find(record.name)) {
-        record.size = found->size;
-        record.date = found->fatDate;
-    } else {
-        record.size = 0;
-        record.date = 0;
-    }
+    record.size = 0;   // until looked up
+    record.date = 0;
     return true;
+}
+
+// The sizes and dates of the files the list names, looked up once the whole
+// list is read: the lookups on the disk then follow one another.
+void lookUpSizesAndDates(const DirectoryListing& listing) {
+    for (FileRecord& record : fileTable.entries) {
+        if (record.flags & CommentLineFlag) continue;
+        if (const FoundFile* found = listing.find(record.name)) {
+            record.size = found->size;
+            record.date = found->fatDate;
+        }
+    }
 }
 
 void takeContinuationLine(ListReading& reading, std::string_view line) {
@@ -137,11 +143,7 @@ int readFileList(int areaPosition, int showProgress) {
     if (!reader.isOpen()) return 0;
     if (showProgress) drawProgressBox();
 
-    // Sizes and dates come from one listing of the download directory's
-    // names; only the names the list holds are looked at on the disk.
-    DirectoryListing listing;
-    listDirectory(area.downloadPath, listing, ListingDetail::NamesOnly);
-    ListReading reading{listing};
+    ListReading reading;
     std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
         if (showProgress) showLineNumber(lineNumber);
@@ -149,6 +151,11 @@ int readFileList(int areaPosition, int showProgress) {
         if (reader.lineCut()) markDamaged(ListDamage::LongLine);
         if (!takeLine(reading, line, reader.lineHoldsZero())) break;
     }
+    // Sizes and dates come from one listing of the download directory's
+    // names; only the names the list holds are looked at on the disk.
+    DirectoryListing listing;
+    listDirectory(area.downloadPath, listing, ListingDetail::NamesOnly);
+    lookUpSizesAndDates(listing);
     if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
     if (reader.readFailed()) markDamaged(ListDamage::ReadError);
     return static_cast<int>(fileTable.entries.size());
