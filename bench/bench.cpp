@@ -14,9 +14,10 @@
 //      directory once and writing as many bytes as the command writes; the
 //      peak memory of the program as the BBS grows.
 //
-// Times are CPU time (user + system) of this process, the fastest of a few
-// runs with floor and measured runs taken in turn: the machine is shared, and
-// wall-clock time would mostly measure what else runs on it.
+// Times are CPU time (user + system) of this process, with floor and measured
+// runs taken in turn: the machine is shared, and wall-clock time would mostly
+// measure what else runs on it. (a) keeps the fastest of each; the long runs
+// of (c) keep the run whose ratio to the floor run beside it is the median.
 //
 // The BBSes are laid out in a temporary directory (in /dev/shm when there is
 // room) that is removed at the end. "morvanti-bench --areas N" makes the
@@ -77,14 +78,42 @@ double cpuSecondsOf(const std::function<void()>& work) {
     return cpuSeconds() - start;
 }
 
-// Runs each piece of work `runs` times, the pieces in turn, and keeps the
-// fastest time of each: a disturbance from outside then hits one run of one
-// piece, not all runs of it.
-std::vector<double> fastestInTurn(int runs, const std::vector<std::function<void()>>& pieces) {
-    std::vector<double> best(pieces.size(), 1e30);
+// Runs each piece of work `runs` times, the pieces in turn: times[piece][run].
+std::vector<std::vector<double>> timesInTurn(int runs, const std::vector<std::function<void()>>& pieces) {
+    std::vector<std::vector<double>> times(pieces.size());
     for (int run = 0; run < runs; ++run)
-        for (size_t i = 0; i < pieces.size(); ++i) best[i] = std::min(best[i], cpuSecondsOf(pieces[i]));
+        for (size_t i = 0; i < pieces.size(); ++i) times[i].push_back(cpuSecondsOf(pieces[i]));
+    return times;
+}
+
+// The fastest time of each piece, run in turn: a disturbance from outside
+// then hits one run of one piece, not all runs of it.
+std::vector<double> fastestInTurn(int runs, const std::vector<std::function<void()>>& pieces) {
+    std::vector<double> best;
+    for (const std::vector<double>& times : timesInTurn(runs, pieces))
+        best.push_back(*std::min_element(times.begin(), times.end()));
     return best;
+}
+
+// A measured run and the floor run taken just before it.
+struct RunPair {
+    double measured = 0, floor = 0;
+};
+
+// Of the runs taken in turn with their floor, the one whose ratio to its
+// floor is the median. Long runs on a shared machine meet slow spells that
+// last seconds: a run and its floor, taken side by side, mostly meet the
+// same, while the fastest of each may come from different spells.
+RunPair medianPair(const std::vector<double>& floors, const std::vector<double>& measured) {
+    std::vector<RunPair> pairs;
+    for (size_t run = 0; run < floors.size() && run < measured.size(); ++run)
+        pairs.push_back({measured[run], floors[run]});
+    if (pairs.empty()) return {};
+    auto middle = pairs.begin() + static_cast<long>(pairs.size() / 2);
+    std::nth_element(pairs.begin(), middle, pairs.end(), [](const RunPair& a, const RunPair& b) {
+        return a.measured / a.floor < b.measured / b.floor;
+    });
+    return *middle;
 }
 
 // Runs `work` with standard output sent to /dev/null.
@@ -550,19 +579,21 @@ BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCou
     std::vector<size_t> bulletinBytes = {hostFileSize("TOP25D.ANS"), hostFileSize("TOP25D.ASC")};
     if (listBytes[0] < 1000 || bulletinBytes[1] < 1000) return result;
 
-    std::vector<double> best;
+    std::vector<std::vector<double>> times;
     withoutStdout([&] {
-        best = fastestInTurn(runs, {
-                                       [&] { readFloor(areas); writeFloor(listBytes); },
-                                       [] { runBatchMode("FileList"); },
-                                       [&] { readFloor(areas); writeFloor(bulletinBytes); },
-                                       [] { runBatchMode("BestDownload"); },
-                                   });
+        times = timesInTurn(runs, {
+                                      [&] { readFloor(areas); writeFloor(listBytes); },
+                                      [] { runBatchMode("FileList"); },
+                                      [&] { readFloor(areas); writeFloor(bulletinBytes); },
+                                      [] { runBatchMode("BestDownload"); },
+                                  });
     });
-    result.fileListFloor = best[0];
-    result.fileList = best[1];
-    result.bestDownloadFloor = best[2];
-    result.bestDownload = best[3];
+    RunPair fileList = medianPair(times[0], times[1]);
+    RunPair bestDownload = medianPair(times[2], times[3]);
+    result.fileListFloor = fileList.floor;
+    result.fileList = fileList.measured;
+    result.bestDownloadFloor = bestDownload.floor;
+    result.bestDownload = bestDownload.measured;
     result.peakKb = peakKbOfRun({toolDirectory + "/morvanti", "FileList"}, dir);
     result.ok = result.peakKb > 0;
     return result;
@@ -645,7 +676,8 @@ int main(int argc, char** argv) {
     }
     benchmarkBatch();
     printTable();
-    std::printf("\ntimes: CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
+    std::printf("\ntimes (a): CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
+    std::printf("times (c): CPU time of the run, of nine taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (a): reading the list file whole and listing its directory once (with sizes and dates)\n");
     std::printf("floor (c): the same for every area, and writing as many bytes as the command writes\n");
     std::printf("peak memory: of a process of its own for each case (the bench itself loading the list, or the program)\n");
