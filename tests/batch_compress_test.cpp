@@ -12,6 +12,7 @@
 #include "os/clock.h"
 #include "os/process.h"
 #include "tests/support/bbsfixture.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -72,17 +73,7 @@ protected:
     bool exists(const std::string& relative) const { return fs::exists(tempDir + "/" + relative); }
 
     // The member names of an archive, as the archiver's own lister shows them.
-    static std::string members(const std::string& command) {
-        std::string output;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return output;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-        return output;
-    }
+    static std::string members(const std::string& command) { return shellOutput(command); }
 };
 
 TEST_F(CompressTest, ZipPacksBothLists) {

@@ -18,16 +18,6 @@
 
 namespace {
 
-std::time_t noon(int year, int month, int day) {
-    std::tm when{};
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_mday = day;
-    when.tm_hour = 12;
-    when.tm_isdst = -1;
-    return std::mktime(&when);
-}
-
 std::string rule(const char* utf8, int times = 78) {
     std::string text;
     for (int i = 0; i < times; ++i)
@@ -103,27 +93,27 @@ protected:
                           "FIRSTGAP.ZIP \xa7Second line\n"
                           " " + LongComment + "\n"
                           " > and its continuation\n"));
-        addFile(1, "NEWFILE.ZIP", 12345, noon(1998, 5, 13));
-        addFile(1, "OLDFILE.ZIP", 999, noon(1998, 5, 12));
-        addFile(1, "ZERO.DAT", 0, noon(1998, 5, 1));
-        addFile(1, "NAMEONLY.TXT", 100, noon(1998, 1, 15));
-        addFile(1, "EMPTY.TXT", 1, noon(1997, 12, 24));
-        addFile(1, "WRAP48.ZIP", 2000000, noon(1998, 5, 20));
-        addFile(1, "WRAP49.ZIP", 48, noon(1999, 12, 31));
-        addFile(1, "LONGWORD.ZIP", 1234567, noon(2000, 1, 5));
-        addFile(1, "AVATAR.ZIP", 10, noon(1998, 3, 1));
-        addFile(1, "AVATAR2.ZIP", 20, noon(1998, 3, 2));
-        addFile(1, "FIRSTGAP.ZIP", 77, noon(1998, 5, 19));
+        addFile(1, "NEWFILE.ZIP", 12345, localNoon(1998, 5, 13));
+        addFile(1, "OLDFILE.ZIP", 999, localNoon(1998, 5, 12));
+        addFile(1, "ZERO.DAT", 0, localNoon(1998, 5, 1));
+        addFile(1, "NAMEONLY.TXT", 100, localNoon(1998, 1, 15));
+        addFile(1, "EMPTY.TXT", 1, localNoon(1997, 12, 24));
+        addFile(1, "WRAP48.ZIP", 2000000, localNoon(1998, 5, 20));
+        addFile(1, "WRAP49.ZIP", 48, localNoon(1999, 12, 31));
+        addFile(1, "LONGWORD.ZIP", 1234567, localNoon(2000, 1, 5));
+        addFile(1, "AVATAR.ZIP", 10, localNoon(1998, 3, 1));
+        addFile(1, "AVATAR2.ZIP", 20, localNoon(1998, 3, 2));
+        addFile(1, "FIRSTGAP.ZIP", 77, localNoon(1998, 5, 19));
 
         writeList(2, crlf("CDNEW.ZIP    Fresh from the disc\nCDOLD.ZIP    Classic software\n"));
-        addFile(2, "CDNEW.ZIP", 5000, noon(1998, 5, 18));
-        addFile(2, "CDOLD.ZIP", 3000, noon(1990, 6, 30));
+        addFile(2, "CDNEW.ZIP", 5000, localNoon(1998, 5, 18));
+        addFile(2, "CDOLD.ZIP", 3000, localNoon(1990, 6, 30));
 
         writeList(3, crlf("SECRET.ZIP   Not for the lists\n"));
-        addFile(3, "SECRET.ZIP", 10, noon(1998, 5, 20));
+        addFile(3, "SECRET.ZIP", 10, localNoon(1998, 5, 20));
 
         writeList(5, crlf("ANCIENT.ARC  From the old days\n"));
-        addFile(5, "ANCIENT.ARC", 640, noon(1989, 11, 11));
+        addFile(5, "ANCIENT.ARC", 640, localNoon(1989, 11, 11));
     }
 
     static std::vector<std::string> uploadEntries() {
@@ -250,7 +240,7 @@ TEST_F(FileListTest, ListsWithoutAreaInformation) {
 TEST_F(FileListTest, NoNewFileLeavesTheNewListWithHeaderAndTotal) {
     setAreas({{"Old stuff", 40, "C:\\LORA\\FILES\\OLD\\", "", 0, 0, false}});
     writeList(1, crlf("ANCIENT.ARC  From the old days\n"));
-    addFile(1, "ANCIENT.ARC", 640, noon(1998, 5, 12));   // eight days before today
+    addFile(1, "ANCIENT.ARC", 640, localNoon(1998, 5, 12));   // eight days before today
     testing::internal::CaptureStdout();
     runBatchMode("FileList");
     testing::internal::GetCapturedStdout();
@@ -262,9 +252,9 @@ TEST_F(FileListTest, NewFilesDaysZeroTakesOnlyTodayAndLater) {
     settings.newFilesDays = 0;
     setAreas({{"Uploads", 1, "C:\\LORA\\FILES\\UPLOAD\\", "", 0, 0, false}});
     writeList(1, crlf("YESTERDY.ZIP x\nTODAY.ZIP    x\nTOMORROW.ZIP x\n"));
-    addFile(1, "YESTERDY.ZIP", 1, noon(1998, 5, 19));
-    addFile(1, "TODAY.ZIP", 2, noon(1998, 5, 20));
-    addFile(1, "TOMORROW.ZIP", 3, noon(1998, 5, 21));
+    addFile(1, "YESTERDY.ZIP", 1, localNoon(1998, 5, 19));
+    addFile(1, "TODAY.ZIP", 2, localNoon(1998, 5, 20));
+    addFile(1, "TOMORROW.ZIP", 3, localNoon(1998, 5, 21));
     testing::internal::CaptureStdout();
     runBatchMode("FileList");
     testing::internal::GetCapturedStdout();
@@ -309,7 +299,7 @@ TEST_F(FileListTest, MonthsAndDayNumbersAcrossTheYearEnd) {
         for (size_t i = 0; i < c.files.size(); ++i) {
             std::string name = "F" + std::to_string(i) + ".ZIP";
             list += name + std::string(13 - name.size(), ' ') + "x\n";
-            addFile(1, name, 1, noon(c.files[i].year, c.files[i].month, c.files[i].day));
+            addFile(1, name, 1, localNoon(c.files[i].year, c.files[i].month, c.files[i].day));
         }
         writeList(1, crlf(list));
         testing::internal::CaptureStdout();
@@ -336,9 +326,9 @@ TEST_F(FileListTest, SizeTotalsWrapAt32Bits) {
         std::string path = host("C:\\BIG\\") + "/" + name;
         writeHostFile(path, "");
         std::filesystem::resize_file(path, 2147483647);   // sparse: takes no room
-        setHostFileTime(path, noon(1998, 1, 1));
+        setHostFileTime(path, localNoon(1998, 1, 1));
     }
-    addFile(1, "TINY.TXT", 2, noon(1998, 1, 1));
+    addFile(1, "TINY.TXT", 2, localNoon(1998, 1, 1));
     testing::internal::CaptureStdout();
     runBatchMode("FileList");
     testing::internal::GetCapturedStdout();
@@ -376,7 +366,7 @@ TEST_F(FileListTest, WrappedDescriptionOfTheReferenceExample) {
     setAreas({{"Uploads", 1, "C:\\LORA\\FILES\\UPLOAD\\", "", 0, 0, false}});
     writeList(1, crlf("FILE.ZIP     A very useful archive of things that does many things for the sysop and "
                       "users alike\n"));
-    addFile(1, "FILE.ZIP", 12345, noon(1996, 2, 1));
+    addFile(1, "FILE.ZIP", 12345, localNoon(1996, 2, 1));
     testing::internal::CaptureStdout();
     runBatchMode("FileList");
     testing::internal::GetCapturedStdout();
@@ -397,7 +387,7 @@ TEST_F(FileListTest, FilesAreLookedUpWithoutRegardToCase) {
     std::string dir = host("C:\\UP\\");
     auto put = [&](const std::string& name, long size) {
         writeHostFile(dir + "/" + name, std::string(static_cast<size_t>(size), 'x'));
-        setHostFileTime(dir + "/" + name, noon(1998, 1, 2));
+        setHostFileTime(dir + "/" + name, localNoon(1998, 1, 2));
     };
     put("Game.ZIP", 11);
     put("readme.txt", 22);

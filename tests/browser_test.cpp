@@ -217,15 +217,6 @@ TEST_F(BrowserTest, ControlBytesOfAnAreaNameShowAsGlyphsInTheTitle) {
 
 class BrowserPage : public BrowserTest {
 protected:
-    void setSlot(int slot, const char* name, int size, int date, int flags, const std::string& description) {
-        if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(slot + 1);
-        FileRecord& record = slotRecord(slot);
-        record.name = name;
-        record.size = size;
-        record.date = date;
-        record.flags = flags;
-        record.description = description;
-    }
     static std::string bottomBorder() {
         std::string border = cp437("╚");
         for (int k = 0; k < 78; ++k) border += cp437("═");

@@ -98,15 +98,6 @@ protected:
         state.last = static_cast<int>(fileTable.entries.size()) - 1;
         return state;
     }
-    void setSlot(int slot, const std::string& name, int size, int flags, const std::string& description) {
-        if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(static_cast<size_t>(slot) + 1);
-        FileRecord& record = slotRecord(slot);
-        record.name = name;
-        record.size = size;
-        record.date = 0;
-        record.flags = flags;
-        record.description = description;
-    }
 
     // Opens the BBS to the unprivileged child: the list stays writable, the
     // download directory is made read-only.
@@ -348,8 +339,8 @@ TEST_F(CommandsTest, AFailedDeleteIsToldAndTheEntryStays) {
 
 // A file that is gone already counts as deleted: its entry goes without a box.
 TEST_F(CommandsTest, AFileAlreadyGoneCountsAsDeleted) {
-    setSlot(0, "VANISHED.ZIP", 100, 0, "Was here at loading");
-    setSlot(1, "B.ZIP", 20, 0, "Second");
+    setSlot(0, "VANISHED.ZIP", 100, 0, 0, "Was here at loading");
+    setSlot(1, "B.ZIP", 20, 0, 0, "Second");
     BrowserState state = loadedState();
     deleteOneEntry(state, true);
     EXPECT_EQ(backend.keysRead, 0);
@@ -481,8 +472,8 @@ TEST_F(CommandsTest, AreaInformationSumsBeyondTwoGigabytesAndKeepsALongNameInThe
     std::vector<AreaSpec> list = defaultAreas();
     list[0].name = std::string(70, 'N');
     setAreas(list);
-    setSlot(0, "HUGE1.ISO", 2147483647, TaggedFlag, "one");
-    setSlot(1, "HUGE2.ISO", 2147483647, TaggedFlag, "two");
+    setSlot(0, "HUGE1.ISO", 2147483647, 0, TaggedFlag, "one");
+    setSlot(1, "HUGE2.ISO", 2147483647, 0, TaggedFlag, "two");
     BrowserState state = loadedState();
     backend.push({'x'});
     showAreaInformation(state);
@@ -605,11 +596,11 @@ TEST_F(CommandsTest, NamesLeavingTheAreaTouchNothingOnDisk) {
     for (const char* name : {"..\\..\\VICTIM.ZIP", "SUB/X.ZIP", "SUB\\X.ZIP", "..", "C:\\LORA\\VICTIM.ZIP"}) {
         SCOPED_TRACE(name);
         clearFileTable();
-        setSlot(0, name, 10, TaggedFlag, "evil");
+        setSlot(0, name, 10, 0, TaggedFlag, "evil");
         BrowserState state = loadedState();
         touchOneFile(state);
         touchTaggedFiles(state);
-        setSlot(0, name, 10, TaggedFlag, "evil");
+        setSlot(0, name, 10, 0, TaggedFlag, "evil");
         viewArchiveUnderCursor(state);
         backend.push({'x'});
         deleteOneEntry(state, true);

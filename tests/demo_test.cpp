@@ -3,7 +3,6 @@
 // reads, lists that load and save back byte for byte, areas of every kind,
 // archives from which the configured unzip extracts FILE_ID.DIZ.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "browser/pictures.h"
 #include "os/paths.h"
 #include "os/process.h"
+#include "tests/support/shell.h"
 #include "tools/bbsbuilder.h"
 
 namespace fs = std::filesystem;
@@ -38,14 +38,7 @@ struct ToolRun {
 
 ToolRun runTool(const std::string& arguments) {
     ToolRun run{-1, ""};
-    std::string command = shellQuote(DemoToolPath) + " " + arguments + " 2>&1";
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-        int status = ::pclose(pipe);
-        if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    }
+    run.exitCode = runShell(shellQuote(DemoToolPath) + " " + arguments + " 2>&1", &run.output);
     return run;
 }
 

@@ -52,17 +52,7 @@ TEST_F(ProgramInTmux, BrowsingAnAreaAndSavingKeepsTheList) {
     EXPECT_EQ(readHostFile(backup), original);
     ASSERT_TRUE(waitUntil([&] { return readHostFile(list) == original; }));
 
-    sendKey("Escape");
-    ASSERT_TRUE(waitUntil([&] {
-        std::string screen = pane();
-        return holds(screen, "Sysop only") && !holds(screen, "MORVDEMO.ZIP");
-    })) << pane();
-
-    sendKey("Escape");
-    ASSERT_TRUE(waitForPane("Quit Morvanticelle [Y/n]")) << pane();
-    sendKey("Enter");
-    ASSERT_TRUE(waitForPane("EXIT=")) << pane();
-
+    leaveBrowserAndProgram();
     std::string screen = pane();
     EXPECT_TRUE(holds(screen, "EXIT=0")) << screen;
     EXPECT_TRUE(holds(screen, "Joan Verhoeven (2:280/1)")) << screen;

@@ -58,19 +58,6 @@ protected:
         sendKey("Escape");
         ASSERT_TRUE(waitUntil([&] { return !holds(pane(), "Editing description"); })) << pane();
     }
-    // Leaves the browser (no question: nothing is left unsaved) and the program.
-    void leaveBrowserAndProgram() {
-        sendKey("Escape");
-        ASSERT_TRUE(waitUntil([&] {
-            std::string screen = pane();
-            return holds(screen, "Sysop only") && !holds(screen, "MORVDEMO.ZIP");
-        })) << pane();
-        sendKey("Escape");
-        ASSERT_TRUE(waitForPane("Quit Morvanticelle [Y/n]")) << pane();
-        sendKey("Enter");
-        ASSERT_TRUE(waitForPane("EXIT=")) << pane();
-        EXPECT_TRUE(holds(pane(), "EXIT=0")) << pane();
-    }
 
     std::string output;
 };

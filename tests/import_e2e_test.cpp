@@ -92,13 +92,7 @@ TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
     ASSERT_TRUE(waitUntil([&] { return readHostFile(backup) == saved; })) << pane();
     EXPECT_EQ(readHostFile(list), saved);
 
-    sendKey("Escape");
-    ASSERT_TRUE(waitUntil([&] { return !holds(pane(), "MORVDEMO.ZIP"); })) << pane();
-    sendKey("Escape");
-    ASSERT_TRUE(waitForPane("Quit Morvanticelle [Y/n]")) << pane();
-    sendKey("Enter");
-    ASSERT_TRUE(waitForPane("EXIT=")) << pane();
-    EXPECT_TRUE(holds(pane(), "EXIT=0")) << pane();
+    leaveBrowserAndProgram();
     // No FILE_ID.DIZ was left in the program's directory.
     EXPECT_FALSE(fs::exists(bbs + "/FILE_ID.DIZ"));
     EXPECT_FALSE(fs::exists(bbs + "/file_id.diz"));

@@ -5,7 +5,6 @@
 // scratch root and runs from there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,30 +27,10 @@ namespace {
 const std::string BinaryDir = MORVANTI_BINARY_DIR;
 const std::string SourceDir = MORVANTI_SOURCE_DIR;
 
-// Runs a shell command; its exit code (-1 when it did not end normally) and,
-// when asked, everything it wrote on standard output and standard error.
-int runShell(const std::string& command, std::string* output = nullptr) {
-    std::string text;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    int status = ::pclose(pipe);
-    if (output) *output = text;
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
+// Runs a shell command; its exit code and, when asked, everything it wrote
+// on standard output and standard error.
+int runWithErrors(const std::string& command, std::string* output = nullptr) {
+    return runShell(command + " 2>&1", output);
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -72,7 +51,7 @@ protected:
         fs::create_directories(base);
         root = base + "/root";
         std::string output;
-        ASSERT_EQ(runShell("DESTDIR=" + shellQuote(root) + " cmake --install " + shellQuote(BinaryDir) +
+        ASSERT_EQ(runWithErrors("DESTDIR=" + shellQuote(root) + " cmake --install " + shellQuote(BinaryDir) +
                             " --prefix /usr",
                         &output),
                   0)
@@ -89,7 +68,7 @@ protected:
     std::string demoBbs(const std::string& name) {
         std::string bbs = base + "/" + name;
         std::string output;
-        EXPECT_EQ(runShell(shellQuote(bin + "/morvanti-demo") + " " + shellQuote(bbs), &output), 0) << output;
+        EXPECT_EQ(runWithErrors(shellQuote(bin + "/morvanti-demo") + " " + shellQuote(bbs), &output), 0) << output;
         std::error_code error;
         fs::remove(bbs + "/MORVANTI.HLP", error);
         return bbs;
@@ -132,24 +111,24 @@ TEST_F(InstalledTree, HoldsTheProgramsHelpConfigurationManualAndExamples) {
     }
     // The manual is the compressed page itself.
     std::string page;
-    ASSERT_EQ(runShell("gzip -dc " + shellQuote(root + "/usr/share/man/man1/morvanti.1.gz"), &page), 0);
+    ASSERT_EQ(runWithErrors("gzip -dc " + shellQuote(root + "/usr/share/man/man1/morvanti.1.gz"), &page), 0);
     EXPECT_TRUE(page == readHostFile(SourceDir + "/doc/morvanti.1"));
 }
 
 // The installed program in a BBS directory without MORVANTI.HLP: F1 in the
 // selector shows the installed help, and the exit screen its page 91.
 TEST_F(InstalledTree, ProgramShowsTheInstalledHelpInABbsDirectoryWithoutOne) {
-    if (runShell("tmux -V") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (runWithErrors("tmux -V") != 0) GTEST_SKIP() << "tmux is not installed";
     std::string bbs = demoBbs("bbs");
     ASSERT_FALSE(fs::exists(bbs + "/MORVANTI.HLP"));
 
     const std::string socket = "morvanti-install-" + std::to_string(::getpid());
     auto tmux = [&](const std::string& arguments) {
-        return runShell("tmux -u -L " + socket + " " + arguments + " >/dev/null");
+        return runWithErrors("tmux -u -L " + socket + " " + arguments + " >/dev/null");
     };
     auto pane = [&] {
         std::string text;
-        runShell("tmux -u -L " + socket + " capture-pane -p -t help", &text);
+        runWithErrors("tmux -u -L " + socket + " capture-pane -p -t help", &text);
         return text;
     };
     auto waitFor = [&](const std::string& text) { return waitUntil([&] { return holds(pane(), text); }); };
@@ -176,7 +155,7 @@ TEST_F(InstalledTree, ProgramShowsTheInstalledHelpInABbsDirectoryWithoutOne) {
 // the installed examples with the BBS directory and the installed programs
 // put in: they write the packed lists and the bulletin.
 TEST_F(InstalledTree, NightlyExamplesRunInTheBbsDirectory) {
-    if (runShell("zip -v >/dev/null") != 0) GTEST_SKIP() << "zip is not installed";
+    if (runWithErrors("zip -v >/dev/null") != 0) GTEST_SKIP() << "zip is not installed";
     const std::string examples = root + "/usr/share/doc/morvanticelle/examples/";
 
     struct Example {
@@ -187,7 +166,7 @@ TEST_F(InstalledTree, NightlyExamplesRunInTheBbsDirectory) {
         {"crontab line",
          [&](const std::string& bbs) {
              std::vector<std::string> out;
-             for (std::string line : lines(readHostFile(examples + "morvanti.crontab"))) {
+             for (std::string line : textLines(readHostFile(examples + "morvanti.crontab"))) {
                  if (line.empty() || line[0] == '#') continue;
                  // Five time fields, then the command.
                  size_t at = 0;
@@ -202,7 +181,7 @@ TEST_F(InstalledTree, NightlyExamplesRunInTheBbsDirectory) {
          [&](const std::string& bbs) {
              std::vector<std::string> out;
              std::string directory;
-             for (const std::string& line : lines(readHostFile(examples + "morvanti-nightly.service"))) {
+             for (const std::string& line : textLines(readHostFile(examples + "morvanti-nightly.service"))) {
                  if (line.starts_with("WorkingDirectory=")) directory = line.substr(17);
                  if (!line.starts_with("ExecStart=")) continue;
                  std::string command = line.substr(10);
@@ -221,12 +200,12 @@ TEST_F(InstalledTree, NightlyExamplesRunInTheBbsDirectory) {
         ASSERT_FALSE(commands.empty());
         for (const std::string& command : commands) {
             std::string output;
-            EXPECT_EQ(runShell("cd / && " + command, &output), 0) << command << "\n" << output;
+            EXPECT_EQ(runWithErrors("cd / && " + command, &output), 0) << command << "\n" << output;
         }
         // zip moved each list into its archive; the bulletin lies beside MORVANTI.CFG.
         EXPECT_FALSE(fs::exists(bbs + "/LORA/ALLFILES.TXT"));
         std::string list;
-        EXPECT_EQ(runShell("unzip -p " + shellQuote(bbs + "/LORA/ALLFILES.zip"), &list), 0) << list;
+        EXPECT_EQ(runWithErrors("unzip -p " + shellQuote(bbs + "/LORA/ALLFILES.zip"), &list), 0) << list;
         EXPECT_TRUE(holds(list, "Morvanticelle " + std::string(ProgramVersion))) << list;
         EXPECT_TRUE(fs::exists(bbs + "/TOP25D.ANS"));
         EXPECT_TRUE(holds(readHostFile(bbs + "/TOP25D.ASC"), "The 25 most popular files of"));
@@ -236,9 +215,9 @@ TEST_F(InstalledTree, NightlyExamplesRunInTheBbsDirectory) {
 // The Debian package of this build: its control fields, and the programs
 // unpacked from it into a scratch root run a batch command.
 TEST_F(InstalledTree, PackageUnpacksIntoAScratchRootAndRuns) {
-    if (runShell("command -v dpkg-deb") != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+    if (runWithErrors("command -v dpkg-deb") != 0) GTEST_SKIP() << "dpkg-deb is not installed";
     std::string output;
-    ASSERT_EQ(runShell("cpack -G DEB --config " + shellQuote(BinaryDir + "/CPackConfig.cmake") + " -B " +
+    ASSERT_EQ(runWithErrors("cpack -G DEB --config " + shellQuote(BinaryDir + "/CPackConfig.cmake") + " -B " +
                         shellQuote(base + "/package"),
                     &output),
               0)
@@ -260,18 +239,18 @@ TEST_F(InstalledTree, PackageUnpacksIntoAScratchRootAndRuns) {
     };
     for (const Field& field : fields) {
         std::string value;
-        EXPECT_EQ(runShell("dpkg-deb -f " + shellQuote(deb) + " " + field.name, &value), 0) << value;
+        EXPECT_EQ(runWithErrors("dpkg-deb -f " + shellQuote(deb) + " " + field.name, &value), 0) << value;
         EXPECT_TRUE(holds(value, field.expected)) << field.name << ": " << value;
     }
 
     const std::string unpacked = base + "/unpacked";
-    ASSERT_EQ(runShell("dpkg-deb -x " + shellQuote(deb) + " " + shellQuote(unpacked), &output), 0) << output;
+    ASSERT_EQ(runWithErrors("dpkg-deb -x " + shellQuote(deb) + " " + shellQuote(unpacked), &output), 0) << output;
     for (const char* file : {"usr/share/morvanti/MORVANTI.HLP", "usr/share/morvanti/MORVANTI.CFG",
                              "usr/share/man/man1/morvanti.1.gz"})
         EXPECT_TRUE(fs::exists(unpacked + "/" + file)) << file;
 
     std::string bbs = demoBbs("bbs");
-    int code = runShell("cd " + shellQuote(bbs) + " && " + shellQuote(unpacked + "/usr/bin/morvanti") + " FileList",
+    int code = runWithErrors("cd " + shellQuote(bbs) + " && " + shellQuote(unpacked + "/usr/bin/morvanti") + " FileList",
                      &output);
     EXPECT_EQ(code, 0) << output;
     EXPECT_TRUE(output.starts_with("\nMorvanticelle " + std::string(ProgramVersion) + "\n")) << output;

@@ -3,7 +3,6 @@
 // configuration, and the example MORVANTI.CFG names every keyword with its
 // default.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "config/settings.h"
 #include "tests/support/bbsfixture.h"
+#include "tests/support/shell.h"
 #include "tools/bbsbuilder.h"
 
 namespace {
@@ -22,18 +22,9 @@ namespace {
 const std::string ManualPath = MORVANTI_SOURCE_DIR "/doc/morvanti.1";
 const std::string ExampleConfigPath = MORVANTI_SOURCE_DIR "/doc/MORVANTI.CFG";
 
-// Runs a shell command; its exit code (-1 when it did not end normally) and
-// everything it wrote on standard output and standard error.
-int run(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    int status = ::pclose(pipe);
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Runs a shell command; its exit code and everything it wrote on standard
+// output and standard error.
+int run(const std::string& command, std::string& output) { return runShell(command + " 2>&1", &output); }
 
 bool installed(const std::string& tool) {
     std::string ignored;
@@ -52,18 +43,6 @@ std::vector<std::string> configurationKeywords() {
     for (std::sregex_iterator it(table.begin(), table.end(), row), last; it != last; ++it)
         keywords.push_back((*it)[1]);
     return keywords;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
 }
 
 // groff with all warnings, and mandoc's checker: neither may say anything.
@@ -93,7 +72,7 @@ TEST(Manual, DescribesEveryConfigurationKeyword) {
     std::vector<std::string> keywords = configurationKeywords();
     ASSERT_FALSE(keywords.empty()) << "no keyword table found in config/settings.cpp";
     keywords.push_back("Drive");
-    const std::vector<std::string> manual = lines(readHostFile(ManualPath));
+    const std::vector<std::string> manual = textLines(readHostFile(ManualPath));
     for (const std::string& keyword : keywords) {
         std::string escaped = std::regex_replace(keyword, std::regex("-"), "\\-");
         bool described = false;
@@ -119,7 +98,7 @@ class ExampleConfiguration : public BbsFixture {};
 TEST_F(ExampleConfiguration, NamesEveryKeywordWithItsDefault) {
     const std::set<std::string> examplesWithoutDefault = {
         "unZIP", "ZIP", "ARJ", "RAR", "LZH", "JPG-View", "GIF-View", "ArchiveShell", "AllFilesList", "NewFilesList"};
-    const std::vector<std::string> example = lines(readHostFile(ExampleConfigPath));
+    const std::vector<std::string> example = textLines(readHostFile(ExampleConfigPath));
     ASSERT_FALSE(example.empty());
 
     setDefaultSettings();
@@ -151,7 +130,7 @@ TEST_F(ExampleConfiguration, NamesEveryKeywordWithItsDefault) {
 // changes nothing, and the Drive lines are there to be taken in.
 TEST_F(ExampleConfiguration, IsAllCommentsAndShowsTheDriveLines) {
     bool driveLine = false;
-    for (const std::string& line : lines(readHostFile(ExampleConfigPath))) {
+    for (const std::string& line : textLines(readHostFile(ExampleConfigPath))) {
         EXPECT_TRUE(line.empty() || line[0] == ';') << line;
         driveLine = driveLine || line.starts_with(";Drive C: ");
     }

@@ -29,16 +29,6 @@ using key::ext;
 constexpr int Down = ext(key::Down), End = ext(key::End);
 constexpr int CtrlD = 4, CtrlF = 6, CtrlS = 19;
 
-std::time_t localTime(int year, int month, int day) {
-    std::tm when{};
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_mday = day;
-    when.tm_hour = 12;
-    when.tm_isdst = -1;
-    return std::mktime(&when);
-}
-
 class SortTest : public BrowserFixture {
 protected:
 
@@ -83,7 +73,7 @@ protected:
                           "OFF2.ZIP     desc OFF2.ZIP\n"
                           "M.ZIP        desc M.ZIP\n"));
         for (const File& file : files)
-            if (file.size > 0) addFile(1, file.name, file.size, localTime(file.year, file.month, file.day));
+            if (file.size > 0) addFile(1, file.name, file.size, localNoon(file.year, file.month, file.day));
     }
     std::string rowOf(const std::string& name) const {
         if (name == "head" || name == "middle") return padded(" -- " + name + " --");
@@ -169,15 +159,6 @@ TEST_F(SortKeys, ASavedSortReadsBackInItsOrder) {
 
 class SortTable : public BrowserFixture {
 protected:
-    static void setSlot(int slot, const std::string& name, int size, int date, int flags, const std::string& description) {
-        if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(static_cast<size_t>(slot) + 1);
-        FileRecord& record = slotRecord(slot);
-        record.name = name;
-        record.size = size;
-        record.date = date;
-        record.flags = flags;
-        record.description = description;
-    }
     static int last() { return static_cast<int>(fileTable.entries.size()) - 1; }
 };
 

@@ -5,7 +5,6 @@
 // terminal's modes (stty -g) before and after it, and its exit code.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,12 +90,7 @@ TEST(TerminalE2eProgram, DISABLED_RunInPane) {
 
 // ---------------------------------------------------------------- panes
 
-std::vector<std::string> fileLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::istringstream in(readHostFile(path));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+std::vector<std::string> fileLines(const std::string& path) { return textLines(readHostFile(path)); }
 
 // The pane's text with, for each byte of it, whether it shows in reverse video
 // (from the attribute sequences of capture-pane -e; only SGR is sent there).

@@ -11,6 +11,16 @@
 #include "areas/filetable.h"
 #include "os/paths.h"
 
+std::time_t localNoon(int year, int month, int day) {
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = 12;
+    when.tm_isdst = -1;
+    return std::mktime(&when);
+}
+
 void BbsFixture::SetUp() {
     char templateName[] = "/tmp/morvanti-test-XXXXXX";
     ASSERT_NE(mkdtemp(templateName), nullptr);

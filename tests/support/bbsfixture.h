@@ -12,6 +12,9 @@
 
 #include "tools/bbsbuilder.h"
 
+// Local noon of a day: a file time whose local date is that day in every zone.
+std::time_t localNoon(int year, int month, int day);
+
 class BbsFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -62,6 +62,17 @@ void BrowserFixture::makeList(int n) {
     writeList(1, crlf(list));
 }
 
+void BrowserFixture::setSlot(int slot, const std::string& name, int size, int date, int flags,
+                             const std::string& description) {
+    if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(static_cast<size_t>(slot) + 1);
+    FileRecord& record = slotRecord(slot);
+    record.name = name;
+    record.size = size;
+    record.date = date;
+    record.flags = flags;
+    record.description = description;
+}
+
 std::string BrowserFixture::windowRow(int row) { return screenRow(row + 2).substr(1, 78); }
 
 std::string BrowserFixture::windowText(int column, int row, int width) {

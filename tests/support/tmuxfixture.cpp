@@ -1,11 +1,8 @@
 #include "tests/support/tmuxfixture.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -27,22 +24,6 @@ std::string uniqueName(const char* what) {
 }
 
 }  // namespace
-
-int shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shellOutput(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
 
 bool waitUntil(const std::function<bool()>& done) {
     auto limit = std::chrono::steady_clock::now() + WaitLimit;
@@ -115,6 +96,19 @@ void ProgramInTmux::press(const std::string& key, const std::string& shows) {
 void ProgramInTmux::pressUntil(const std::string& key, const std::function<bool(const std::string&)>& shown) {
     sendKey(key);
     ASSERT_TRUE(waitUntil([&] { return shown(pane()); })) << "after " << key << ":\n" << pane();
+}
+
+void ProgramInTmux::leaveBrowserAndProgram() {
+    sendKey("Escape");
+    ASSERT_TRUE(waitUntil([&] {
+        std::string screen = pane();
+        return holds(screen, "Sysop only") && !holds(screen, "MORVDEMO.ZIP");
+    })) << pane();
+    sendKey("Escape");
+    ASSERT_TRUE(waitForPane("Quit Morvanticelle [Y/n]")) << pane();
+    sendKey("Enter");
+    ASSERT_TRUE(waitForPane("EXIT=")) << pane();
+    EXPECT_TRUE(holds(pane(), "EXIT=0")) << pane();
 }
 
 std::string ProgramInTmux::lineWith(const std::string& text, bool escapes) {

@@ -7,10 +7,8 @@
 #include <functional>
 #include <string>
 
-// Runs a shell command; its exit code (-1 when it did not end normally).
-int shell(const std::string& command);
-// Everything a shell command writes on standard output.
-std::string shellOutput(const std::string& command);
+#include "tests/support/shell.h"
+
 // Polls until `done` holds or 20 seconds are up.
 bool waitUntil(const std::function<bool()>& done);
 inline bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -48,6 +46,9 @@ protected:
     void pressUntil(const std::string& key, const std::function<bool(const std::string&)>& shown);
     // The pane line that holds `text` (with its colour escapes when asked).
     std::string lineWith(const std::string& text, bool escapes = false);
+    // Leaves the browser (nothing is left unsaved, so no question comes) and
+    // the program, which ends with 0.
+    void leaveBrowserAndProgram();
 
 private:
     std::string socket_;
