@@ -69,8 +69,7 @@ bool takeFileLine(ListReading& reading, std::string_view line) {
     return true;
 }
 
-// The sizes and dates of the files the list names, looked up once the whole
-// list is read: the lookups on the disk then follow one another.
+// The sizes and dates of the files the list names.
 void lookUpSizesAndDates(const DirectoryListing& listing) {
     for (FileRecord& record : fileTable.entries) {
         if (record.flags & CommentLineFlag) continue;
@@ -143,6 +142,11 @@ int readFileList(int areaPosition, int showProgress) {
     if (!reader.isOpen()) return 0;
     if (showProgress) drawProgressBox();
 
+    // Sizes and dates come from one listing of the download directory, read
+    // before the list so that the list's entries are still at hand when they
+    // are used.
+    DirectoryListing listing;
+    listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
     ListReading reading;
     std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
@@ -151,10 +155,6 @@ int readFileList(int areaPosition, int showProgress) {
         if (reader.lineCut()) markDamaged(ListDamage::LongLine);
         if (!takeLine(reading, line, reader.lineHoldsZero())) break;
     }
-    // Sizes and dates come from one listing of the download directory's
-    // names; only the names the list holds are looked at on the disk.
-    DirectoryListing listing;
-    listDirectory(area.downloadPath, listing, ListingDetail::NamesOnly);
     lookUpSizesAndDates(listing);
     if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
     if (reader.readFailed()) markDamaged(ListDamage::ReadError);

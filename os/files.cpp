@@ -29,11 +29,16 @@ bool writableByUs(const struct stat& info) {
     return info.st_mode & S_IWOTH;
 }
 
+// Size and write permission of a found file, from its status.
+void fillFileSize(const struct stat& info, FoundFile& found) {
+    found.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
+    found.readOnly = !(info.st_mode & S_IWUSR) || !writableByUs(info);
+}
+
 // Size, date and write permission of a found file, from its status.
 void fillFileStatus(const struct stat& info, FoundFile& found) {
-    found.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
+    fillFileSize(info, found);
     fatDateTimeOf(info.st_mtime, found.fatDate, found.fatTime);
-    found.readOnly = !(info.st_mode & S_IWUSR) || !writableByUs(info);
 }
 
 void fillFound(std::string_view name, const struct stat& info, FoundFile& found) {
@@ -119,27 +124,13 @@ bool comesBefore(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-DirectoryListing::~DirectoryListing() { reset(); }
-
-void DirectoryListing::reset() {
-    if (directory_ >= 0) ::close(directory_);
-    directory_ = -1;
-    files.clear();
-    entries_.clear();
-    buckets_.clear();
-}
-
-// The size and date of a name are read the first time it is looked at: a
-// regular file (or a link to one) is a normal file, anything else is not.
-bool DirectoryListing::isNormalFile(const Entry& entry) const {
-    if (entry.kind == Kind::Unknown) {
-        struct stat info;
-        bool normal = directory_ >= 0 && ::fstatat(directory_, entry.file.name.c_str(), &info, 0) == 0 &&
-                      S_ISREG(info.st_mode);
-        if (normal) fillFileStatus(info, entry.file);
-        entry.kind = normal ? Kind::NormalFile : Kind::Other;
+// The FAT date of a found file, worked out the first time it is found.
+const FoundFile& DirectoryListing::dated(const Entry& entry) const {
+    if (!entry.dated) {
+        fatDateTimeOf(entry.modified, entry.file.fatDate, entry.file.fatTime);
+        entry.dated = true;
     }
-    return entry.kind == Kind::NormalFile;
+    return entry.file;
 }
 
 const FoundFile* DirectoryListing::find(std::string_view name) const {
@@ -148,42 +139,38 @@ const FoundFile* DirectoryListing::find(std::string_view name) const {
     const Entry* best = nullptr;   // the first in order of the other spellings
     for (std::uint32_t at = buckets_[hash & (buckets_.size() - 1)]; at != 0; at = entries_[at - 1].next) {
         const Entry& entry = entries_[at - 1];
-        if (entry.hash != hash) continue;
-        if (entry.file.name == name) {
-            if (isNormalFile(entry)) return &entry.file;
-        } else if (!equalIgnoringCase(entry.file.name, name)) {
-            continue;
-        } else if ((!best || comesBefore(entry.file.name, best->file.name)) && isNormalFile(entry)) {
+        if (entry.hash != hash || !entry.normal) continue;
+        if (entry.file.name == name) return &dated(entry);
+        if (equalIgnoringCase(entry.file.name, name) && (!best || comesBefore(entry.file.name, best->file.name)))
             best = &entry;
-        }
     }
-    return best ? &best->file : nullptr;
+    return best ? &dated(*best) : nullptr;
 }
 
 bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, ListingDetail detail) {
-    listing.reset();
-    std::string path = hostPath(dosDirectory);
-    int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return false;
-    int readFd = ::dup(dirFd);
-    DIR* dir = readFd < 0 ? nullptr : ::fdopendir(readFd);
-    if (!dir) {
-        if (readFd >= 0) ::close(readFd);
-        ::close(dirFd);
-        return false;
-    }
-    listing.directory_ = dirFd;
+    listing.files.clear();
+    listing.entries_.clear();
+    listing.buckets_.clear();
+    DIR* dir = ::opendir(hostPath(dosDirectory).c_str());
+    if (!dir) return false;
     using Entry = DirectoryListing::Entry;
     // A directory's size hints at how many names it holds (some 20 to 40
     // bytes each on the usual file systems).
-    struct stat directoryInfo;
-    if (::fstat(dirFd, &directoryInfo) == 0 && directoryInfo.st_size > 0)
-        listing.entries_.reserve(static_cast<std::size_t>(std::min<off_t>(directoryInfo.st_size / 16, 1 << 20)));
+    struct stat info;
+    if (::fstat(::dirfd(dir), &info) == 0 && info.st_size > 0)
+        listing.entries_.reserve(static_cast<std::size_t>(std::min<off_t>(info.st_size / 16, 1 << 20)));
     while (dirent* found = ::readdir(dir)) {
         std::string_view name = found->d_name;
         if (isHidden(name)) continue;
         if (found->d_type != DT_REG && found->d_type != DT_LNK && found->d_type != DT_UNKNOWN) continue;
         listing.entries_.emplace_back(name, nameHash(name));
+    }
+    // A regular file (or a link to one) is a normal file, anything else is not.
+    for (Entry& entry : listing.entries_) {
+        entry.normal = ::fstatat(::dirfd(dir), entry.file.name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+        if (!entry.normal) continue;
+        fillFileSize(info, entry.file);
+        entry.modified = info.st_mtime;
     }
     ::closedir(dir);
 
@@ -196,14 +183,12 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, Lis
         entry.next = bucket;
         bucket = static_cast<std::uint32_t>(i + 1);
     }
-    if (detail == ListingDetail::NamesOnly) return true;
+    if (detail == ListingDetail::LookupOnly) return true;
 
     for (const Entry& entry : listing.entries_)
-        if (listing.isNormalFile(entry)) listing.files.push_back(entry.file);
+        if (entry.normal) listing.files.push_back(listing.dated(entry));
     std::sort(listing.files.begin(), listing.files.end(),
               [](const FoundFile& a, const FoundFile& b) { return comesBefore(a.name, b.name); });
-    ::close(listing.directory_);
-    listing.directory_ = -1;
     return true;
 }
 

@@ -25,35 +25,32 @@ bool findNormalFile(std::string_view dosPath, FoundFile& found);
 // The normal files of one directory, listed once and looked up without regard
 // to case (the exact spelling wins when several names differ only in case; among
 // the others the first in byte order). Hidden files and directories are never
-// found. listDirectory with EveryFile reads every file's size and date at once
-// and fills `files`; with NamesOnly it reads the names alone and keeps the
-// directory open, and find() reads the size and date of each name when it is
-// first asked for (a list that names few of the directory's files costs only
-// those).
-enum class ListingDetail { EveryFile, NamesOnly };
+// found. The sizes of all names are read in one pass right after their listing,
+// so that the calls on the disk follow one another; a FAT date is worked out
+// when its file is first found. EveryFile also fills `files`; LookupOnly leaves
+// it empty, for callers that only find().
+enum class ListingDetail { EveryFile, LookupOnly };
 class DirectoryListing {
 public:
     DirectoryListing() = default;
-    ~DirectoryListing();
     DirectoryListing(const DirectoryListing&) = delete;
     DirectoryListing& operator=(const DirectoryListing&) = delete;
     std::vector<FoundFile> files;   // EveryFile: sorted by upper-cased name, then by name
     const FoundFile* find(std::string_view name) const;
 private:
     friend bool listDirectory(std::string_view, DirectoryListing&, ListingDetail);
-    enum class Kind : unsigned char { Unknown, NormalFile, Other };
     struct Entry {
         Entry(std::string_view name, std::uint32_t nameHash) : file{std::string(name)}, hash(nameHash) {}
-        mutable FoundFile file;           // the name; size and date once known
-        mutable Kind kind = Kind::Unknown;
+        mutable FoundFile file;           // the name and size; the date once found
+        std::time_t modified = 0;         // the time the FAT date is worked out from
+        bool normal = false;              // a regular file, or a link to one
+        mutable bool dated = false;       // file.fatDate and fatTime are worked out
         std::uint32_t hash = 0;           // the same for every spelling of the name
         std::uint32_t next = 0;           // the next entry of its bucket, + 1 (0: none)
     };
-    bool isNormalFile(const Entry& entry) const;
-    void reset();
+    const FoundFile& dated(const Entry& entry) const;
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> buckets_;   // first entry of each bucket, + 1 (0: empty)
-    int directory_ = -1;   // NamesOnly: open while names are looked up
 };
 bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing,
                    ListingDetail detail = ListingDetail::EveryFile);
