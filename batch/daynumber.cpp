@@ -1,11 +1,3 @@
 #include "batch/daynumber.h"
 
 int32_t batchToday = 0;
-
-// The rule adds y / 100 instead of subtracting it and counts no leap day of
-// the current year: only differences between two day numbers matter.
-int32_t dayNumber(int y, int month, int day) {
-    static const int daysBefore[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    int before = (month >= 1 && month <= 12) ? daysBefore[month] : 0;
-    return day + before + 365 * y - 365 + y / 4 + y / 100;
-}

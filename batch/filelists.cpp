@@ -52,8 +52,8 @@ OutputList newList;
 constexpr size_t PieceSize = 1 << 18;   // gathered text is written once it reaches this
 
 std::string entryPrefix;
-const std::string indentPrefix(PrefixWidth, ' ');
-const std::string noPrefix;
+constexpr std::string_view indentPrefix = "                               ";
+static_assert(indentPrefix.size() == PrefixWidth);
 
 // The list could not be written: it is said once, the unfinished file is
 // removed (never one that this run did not create), and the list takes no
@@ -171,10 +171,10 @@ void appendTotal(std::string& text, uint32_t count, uint64_t size) {
 
 // One output line of an entry: to the all-files list, and for a listed new
 // file also to the new-files list without its "*" marker.
-void emitLine(const std::string& prefix, std::string_view piece, bool toNewList) {
+inline void emitLine(std::string_view prefix, std::string_view piece, bool toNewList) {
     size_t length = prefix.size() + piece.size() + 2;
     char* line = extendText(allList, length);
-    std::memcpy(line, prefix.data(), prefix.size());
+    if (!prefix.empty()) std::memcpy(line, prefix.data(), prefix.size());
     if (!piece.empty()) std::memcpy(line + prefix.size(), piece.data(), piece.size());
     line[length - 2] = '\r';
     line[length - 1] = '\n';
@@ -186,22 +186,24 @@ void emitLine(const std::string& prefix, std::string_view piece, bool toNewList)
     }
 }
 
-// Writes one stored line of a description, wrapped at `width` characters.
-void emitStoredLine(std::string_view text, const std::string* prefix, size_t width, bool isFile, bool toNewList) {
-    while (text.size() > width) {
-        std::string_view window = text.substr(0, width);
-        const void* blank = ::memrchr(window.data(), ' ', window.size());
-        if (blank) {
-            size_t space = static_cast<size_t>(static_cast<const char*>(blank) - window.data());
-            emitLine(*prefix, text.substr(0, space), toNewList);
-            text.remove_prefix(space + 1);
-        } else {
-            emitLine(*prefix, window, toNewList);
-            text.remove_prefix(width);
+// Writes one stored line of a description, wrapped at `width` characters at
+// the last blank that fits (or hard at the width when none does); the lines
+// after the first start after 31 spaces in a file entry, at once in a comment.
+void emitStoredLine(std::string_view text, std::string_view prefix, size_t width, bool isFile, bool toNewList) {
+    for (;;) {
+        std::string_view piece = text;
+        size_t taken = text.size();
+        if (text.size() > width) {
+            const void* blank = ::memrchr(text.data(), ' ', width);
+            taken = blank ? static_cast<size_t>(static_cast<const char*>(blank) - text.data()) : width;
+            piece = text.substr(0, taken);
+            if (blank) ++taken;
         }
-        prefix = isFile ? &indentPrefix : &noPrefix;
+        emitLine(prefix, piece, toNewList);
+        if (piece.size() == text.size()) return;
+        text.remove_prefix(taken);
+        prefix = isFile ? indentPrefix : std::string_view();
     }
-    emitLine(*prefix, text, toNewList);
 }
 
 // Every stored line of a description; the first follows the entry's prefix,
@@ -209,22 +211,26 @@ void emitStoredLine(std::string_view text, const std::string* prefix, size_t wid
 // prefix, so the entry's name, size and date are never lost.
 void emitDescription(std::string_view description, bool isFile, bool toNewList) {
     size_t width = isFile ? FileTextWidth : CommentTextWidth;
-    std::string_view rest(description);
-    const std::string* prefix = &entryPrefix;
+    std::string_view prefix = entryPrefix;
     while (true) {
-        size_t separator = rest.find(static_cast<char>(LineSeparator));
-        emitStoredLine(rest.substr(0, separator), prefix, width, isFile, toNewList);
+        size_t separator = description.find(static_cast<char>(LineSeparator));
+        emitStoredLine(description.substr(0, separator), prefix, width, isFile, toNewList);
         if (separator == std::string_view::npos)
             break;
-        rest.remove_prefix(separator + 1);
-        prefix = &indentPrefix;
+        description.remove_prefix(separator + 1);
+        prefix = indentPrefix;
     }
 }
 
+// "00" to "99", two characters each.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 char* putTwoDigits(char* out, unsigned value) {
-    *out++ = static_cast<char>('0' + value / 10 % 10);
-    *out++ = static_cast<char>('0' + value % 10);
-    return out;
+    std::memcpy(out, DigitPairs + 2 * (value % 100), 2);
+    return out + 2;
 }
 
 // "%8u %02u-%02u-%02u" and the marker, formatted by hand into `field`: this
@@ -234,10 +240,16 @@ std::string_view sizeDateAndMarker(char (&field)[32], uint32_t size, unsigned da
     char* sizeEnd = field + 10;   // the digits of a 32-bit size fit in front of it
     std::memset(sizeEnd - 8, ' ', 8);
     char* at = sizeEnd;
-    do {
-        *--at = static_cast<char>('0' + size % 10);
-        size /= 10;
-    } while (size > 0);
+    for (; size >= 100; size /= 100) {
+        at -= 2;
+        std::memcpy(at, DigitPairs + 2 * (size % 100), 2);
+    }
+    if (size >= 10) {
+        at -= 2;
+        std::memcpy(at, DigitPairs + 2 * size, 2);
+    } else {
+        *--at = static_cast<char>('0' + size);
+    }
     at = std::min(at, sizeEnd - 8);
     char* out = sizeEnd;
     *out++ = ' ';
@@ -259,7 +271,7 @@ void prefixEntry(const std::string& name, std::string_view afterName) {
     entryPrefix.resize(nameWidth + afterName.size());
     char* at = entryPrefix.data();
     std::memcpy(at, name.data(), name.size());
-    std::memset(at + name.size(), ' ', nameWidth - name.size());
+    for (size_t blank = name.size(); blank < nameWidth; ++blank) at[blank] = ' ';
     std::memcpy(at + nameWidth, afterName.data(), afterName.size());
 }
 

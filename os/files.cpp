@@ -511,20 +511,18 @@ namespace {
 // UTC day whose two ends lie the same distance from UTC no clock change
 // happens, so every moment of it is turned into local time by adding that
 // distance; the C library is asked twice per such day (and for every moment
-// of a day that holds a change). The days are kept for the time zone in use.
+// of a day that holds a change). Such a day spans two local dates, which
+// change at local midnight; both are kept with the day. The days are kept for
+// the time zone in use.
 struct SteadyDay {
     long long day = LLONG_MIN;   // days since 1970-01-01 UTC
-    long offset = 0;             // seconds east of UTC, all day long
     bool steady = false;
+    uint32_t midnight = 0;       // seconds into the UTC day when the local date changes
+    uint32_t sinceMidnight = 0;  // seconds since local midnight when the UTC day begins
+    uint16_t dateBefore = 0;     // FAT date before local midnight (0: before 1980)
+    uint16_t dateAfter = 0;      // FAT date after it
 };
 SteadyDay steadyDays[1024];
-
-// The FAT dates of local days, as they were last worked out.
-struct LocalDay {
-    long long day = LLONG_MIN;   // days since 1970-01-01, local
-    uint16_t fatDate = 0;        // 0: before 1980, which FAT cannot hold
-};
-LocalDay localDays[1024];
 const char* steadyDaysZone[2] = {nullptr, nullptr};   // tzname when the days were kept
 
 constexpr uint16_t FirstFatDate = (1 << 5) | 1;   // 1980-01-01, for every earlier moment
@@ -563,6 +561,22 @@ uint16_t fatDateOfDay(long long days) {
     return packFatDate(static_cast<int>(std::clamp(year, -1LL, 1000LL)), month - 1, day);
 }
 
+// Works out the steady day `day`, asking the C library.
+[[gnu::noinline]] void learnDay(SteadyDay& known, long long day) {
+    std::time_t first = static_cast<std::time_t>(day * 86400), last = first + 86399;
+    struct tm atFirst, atLast;
+    bool asked = ::localtime_r(&first, &atFirst) && ::localtime_r(&last, &atLast);
+    known.day = day;
+    known.steady = asked && atFirst.tm_gmtoff == atLast.tm_gmtoff;
+    if (!known.steady) return;
+    long long localStart = static_cast<long long>(first) + atFirst.tm_gmtoff;
+    long long localDay = daysOf(localStart);
+    known.sinceMidnight = static_cast<uint32_t>(localStart - localDay * 86400);
+    known.midnight = 86400 - known.sinceMidnight;
+    known.dateBefore = fatDateOfDay(localDay);
+    known.dateAfter = fatDateOfDay(localDay + 1);
+}
+
 // The steady day that holds `time`, asked of the C library the first time.
 const SteadyDay& steadyDayOf(std::time_t time) {
     if (steadyDaysZone[0] != tzname[0] || steadyDaysZone[1] != tzname[1]) {
@@ -572,14 +586,7 @@ const SteadyDay& steadyDayOf(std::time_t time) {
     }
     long long day = daysOf(static_cast<long long>(time));
     SteadyDay& known = steadyDays[static_cast<unsigned long long>(day) % 1024];
-    if (known.day != day) {
-        std::time_t first = static_cast<std::time_t>(day * 86400), last = first + 86399;
-        struct tm atFirst, atLast;
-        bool asked = ::localtime_r(&first, &atFirst) && ::localtime_r(&last, &atLast);
-        known.day = day;
-        known.steady = asked && atFirst.tm_gmtoff == atLast.tm_gmtoff;
-        known.offset = asked ? atFirst.tm_gmtoff : 0;
-    }
+    if (known.day != day) learnDay(known, day);
     return known;
 }
 
@@ -588,15 +595,15 @@ const SteadyDay& steadyDayOf(std::time_t time) {
 void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime) {
     const SteadyDay& steady = steadyDayOf(time);
     if (steady.steady) {
-        long long seconds = static_cast<long long>(time) + steady.offset;
-        long long day = daysOf(seconds);
-        LocalDay& known = localDays[static_cast<unsigned long long>(day) % 1024];
-        if (known.day != day) {
-            known.day = day;
-            known.fatDate = fatDateOfDay(day);
+        uint32_t second = static_cast<uint32_t>(static_cast<long long>(time) - steady.day * 86400);
+        uint32_t inDay;
+        if (second < steady.midnight) {
+            fatDate = steady.dateBefore;
+            inDay = second + steady.sinceMidnight;
+        } else {
+            fatDate = steady.dateAfter;
+            inDay = second - steady.midnight;
         }
-        unsigned inDay = static_cast<unsigned>(seconds - day * 86400);
-        fatDate = known.fatDate;
         fatTime = packFatTime(static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60),
                               static_cast<int>(inDay % 60));
     } else {
