@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+struct AreaRecord;
+
 // A name is written left-aligned in a field of 13 characters, so that the
 // description begins in column 14. A longer name (a long name on Linux) is
 // followed by one space. The reader drops as many leading spaces of a
@@ -18,6 +20,8 @@ constexpr size_t nameFiller(size_t nameLength) {
 // whole (see ListDamage) is loaded as far as it fits and fileTable.damage
 // tells why; such a list is never written back.
 int readFileList(int areaPosition, int showProgress);
+// The same for an area whose record has been read already.
+int readAreaList(const AreaRecord& area, int showProgress);
 
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".
 std::string listFilePath(const char* downloadPath, const char* fileListPath);

@@ -138,14 +138,19 @@ int readFileList(int areaPosition, int showProgress) {
     clearFileTable();
     AreaRecord area;
     if (!readAreaRecord(areaPosition, area)) return 0;
+    return readAreaList(area, showProgress);
+}
+
+int readAreaList(const AreaRecord& area, int showProgress) {
+    clearFileTable();
     TextReader reader(listFilePath(area.downloadPath, area.fileListPath));
     if (!reader.isOpen()) return 0;
     if (showProgress) drawProgressBox();
 
     // Sizes and dates come from one listing of the download directory, read
     // before the list so that the list's entries are still at hand when they
-    // are used.
-    DirectoryListing listing;
+    // are used. The listing keeps its memory from area to area.
+    static DirectoryListing listing;
     listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
     ListReading reading;
     std::string_view line;

@@ -160,13 +160,12 @@ void walkAreas(const BatchOptions& options) {
     AreaFile areas;
     if (!openAreaFile(areas))
         return;
-    int position = 1;
     while (readNextAreaRecord(areas, area)) {
         printAreaLine(area);
         if (!areaTaken(area, options)) {
             printStdout("(excluded)\n");
         } else {
-            int entries = readFileList(position, 0);
+            int entries = readAreaList(area, 0);
             printfStdout("%d file(s)\n", entries);
             printDamageNote();
             if (options.command == BatchCommand::FileList)
@@ -174,7 +173,6 @@ void walkAreas(const BatchOptions& options) {
             else
                 rankAreaDownloads(area, entries);
         }
-        ++position;
     }
     closeAreaFile(areas);
 }

@@ -33,14 +33,15 @@ const std::string& doubleRule() {
     return rule;
 }
 
-// One of the two lists. What an area adds is gathered in `text` (with CR LF
-// line ends, as the file holds them) and goes to the file in large pieces; the
-// text keeps its capacity from area to area.
+// One of the two lists. Its text is gathered in `text` (with CR LF line ends,
+// as the file holds them) and goes to the file in large pieces, written
+// straight through; the file stays open from the first area to the end of the
+// run.
 struct OutputList {
     const char* path = "";
     std::string text;        // its first `length` bytes are the gathered text
     size_t length = 0;
-    FILE* file = nullptr;    // open while an area is appended
+    FILE* file = nullptr;    // open (unbuffered) while the areas are appended
     bool created = false;    // this run created or emptied the file
     bool failed = false;     // it could not be written: it takes nothing more
     bool wanted() const { return path[0] != '\0' && !failed; }
@@ -49,7 +50,7 @@ struct OutputList {
 OutputList allList;
 OutputList newList;
 
-constexpr size_t PieceSize = 1 << 18;   // gathered text is written once it reaches this
+constexpr size_t PieceSize = 1 << 16;   // gathered text is written once it reaches this
 
 std::string entryPrefix;
 constexpr std::string_view indentPrefix = "                               ";
@@ -75,9 +76,12 @@ void writeGathered(OutputList& list) {
     }
     if (list.length == 0) return;
     errno = 0;
-    if (!list.file && !(list.file = openFile(list.path, "ab"))) {
-        failList(list, errno);
-        return;
+    if (!list.file) {
+        if (!(list.file = openFile(list.path, "ab"))) {
+            failList(list, errno);
+            return;
+        }
+        std::setvbuf(list.file, nullptr, _IONBF, 0);
     }
     if (std::fwrite(list.text.data(), 1, list.length, list.file) != list.length) {
         failList(list, errno);
@@ -377,8 +381,8 @@ void writeAreaToLists(const AreaRecord& area, int entries) {
         appendAreaFooter(newList, counters.newCount, counters.newSize);
         appendBytes(newList, " ");
     }
-    closeList(allList);
-    closeList(newList);
+    writeGatheredPiece(allList);
+    writeGatheredPiece(newList);
 }
 
 void finishFileLists() {
