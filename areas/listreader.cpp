@@ -16,6 +16,7 @@
 namespace {
 
 struct ListReading {
+    const DirectoryListing& listing;   // the download directory: sizes and dates
     bool started = false;   // an entry has begun: continuation lines belong to it
 };
 
@@ -64,20 +65,10 @@ bool takeFileLine(ListReading& reading, std::string_view line) {
     record.description.append(description);
     limitDescription(record.description);
     record.flags = 0;
-    record.size = 0;   // until looked up
-    record.date = 0;
+    const FoundFile* found = reading.listing.find(record.name);
+    record.size = found ? found->size : 0;
+    record.date = found ? found->fatDate : 0;
     return true;
-}
-
-// The sizes and dates of the files the list names.
-void lookUpSizesAndDates(const DirectoryListing& listing) {
-    for (FileRecord& record : fileTable.entries) {
-        if (record.flags & CommentLineFlag) continue;
-        if (const FoundFile* found = listing.find(record.name)) {
-            record.size = found->size;
-            record.date = found->fatDate;
-        }
-    }
 }
 
 void takeContinuationLine(ListReading& reading, std::string_view line) {
@@ -148,11 +139,11 @@ int readAreaList(const AreaRecord& area, int showProgress) {
     if (showProgress) drawProgressBox();
 
     // Sizes and dates come from one listing of the download directory, read
-    // before the list so that the list's entries are still at hand when they
-    // are used. The listing keeps its memory from area to area.
+    // before the list: an entry is complete as soon as its line is read. The
+    // listing keeps its memory from area to area.
     static DirectoryListing listing;
     listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
-    ListReading reading;
+    ListReading reading{listing};
     std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
         if (showProgress) showLineNumber(lineNumber);
@@ -160,7 +151,6 @@ int readAreaList(const AreaRecord& area, int showProgress) {
         if (reader.lineCut()) markDamaged(ListDamage::LongLine);
         if (!takeLine(reading, line, reader.lineHoldsZero())) break;
     }
-    lookUpSizesAndDates(listing);
     if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
     if (reader.readFailed()) markDamaged(ListDamage::ReadError);
     return static_cast<int>(fileTable.entries.size());
