@@ -271,6 +271,22 @@ void TextReader::lookPastEndMark() {
 }
 
 bool TextReader::readLine(std::string_view& line, bool* hadLineEnd) {
+    // The usual line lies whole in the buffer, holds no zero byte and ends in
+    // LF or CR LF: it is taken at once.
+    if (!ended_ && carriageReturns_ == 0 && position_ < endMark_) {
+        const char* start = buffer_ + position_;
+        const char* stop = findLineBreak(start);
+        std::size_t at = static_cast<std::size_t>(stop - buffer_);
+        std::size_t take = at - position_;
+        bool endsHere = at < endMark_ && (*stop == '\n' || (at + 1 < length_ && stop[1] == '\n'));
+        if (endsHere && take <= lineBound_ && zeroByte_ > at) {
+            line = std::string_view(start, take);
+            lineHoldsZero_ = false;
+            position_ = at + (*stop == '\n' ? 1 : 2);
+            if (hadLineEnd) *hadLineEnd = true;
+            return true;
+        }
+    }
     line = {};
     lineHoldsZero_ = false;
     if (hadLineEnd) *hadLineEnd = false;
