@@ -351,8 +351,6 @@ bool TextReader::readLine(std::string& line, bool* hadLineEnd) {
     return read;
 }
 
-
-
 namespace {
 
 void appendCrLfText(std::string& converted, std::string_view text) {
@@ -364,7 +362,6 @@ void appendCrLfText(std::string& converted, std::string_view text) {
     converted.append(text.data() + start, text.size() - start);
 }
 
-
 }  // namespace
 
 std::string crLfText(std::string_view text) {
@@ -373,9 +370,6 @@ std::string crLfText(std::string_view text) {
     appendCrLfText(converted, text);
     return converted;
 }
-
-
-
 
 namespace {
 
@@ -517,9 +511,6 @@ bool deleteFile(std::string_view dosPath) {
     if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
     return ::unlink(path.c_str()) == 0;
 }
-
-
-
 
 namespace {
 
