@@ -126,9 +126,11 @@ void showLineNumber(int lineNumber) {
 }  // namespace
 
 int readFileList(int areaPosition, int showProgress) {
-    clearFileTable();
     AreaRecord area;
-    if (!readAreaRecord(areaPosition, area)) return 0;
+    if (!readAreaRecord(areaPosition, area)) {
+        clearFileTable();
+        return 0;
+    }
     return readAreaList(area, showProgress);
 }
 

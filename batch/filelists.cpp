@@ -244,16 +244,11 @@ std::string_view sizeDateAndMarker(char (&field)[32], uint32_t size, unsigned da
     char* sizeEnd = field + 10;   // the digits of a 32-bit size fit in front of it
     std::memset(sizeEnd - 8, ' ', 8);
     char* at = sizeEnd;
-    for (; size >= 100; size /= 100) {
-        at -= 2;
-        std::memcpy(at, DigitPairs + 2 * (size % 100), 2);
-    }
-    if (size >= 10) {
-        at -= 2;
-        std::memcpy(at, DigitPairs + 2 * size, 2);
-    } else {
+    for (; size >= 100; size /= 100) putTwoDigits(at -= 2, size % 100);
+    if (size >= 10)
+        putTwoDigits(at -= 2, size);
+    else
         *--at = static_cast<char>('0' + size);
-    }
     at = std::min(at, sizeEnd - 8);
     char* out = sizeEnd;
     *out++ = ' ';
@@ -275,7 +270,7 @@ void prefixEntry(const std::string& name, std::string_view afterName) {
     entryPrefix.resize(nameWidth + afterName.size());
     char* at = entryPrefix.data();
     std::memcpy(at, name.data(), name.size());
-    for (size_t blank = name.size(); blank < nameWidth; ++blank) at[blank] = ' ';
+    std::memset(at + name.size(), ' ', nameWidth - name.size());
     std::memcpy(at + nameWidth, afterName.data(), afterName.size());
 }
 

@@ -81,11 +81,8 @@ TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
 
     // Leave (nothing unsaved), open the area again and save: the same bytes,
     // and the backup is the first save.
-    sendKey("Escape");
-    ASSERT_TRUE(waitUntil([&] {
-        std::string shown = pane();
-        return holds(shown, "Sysop only") && !holds(shown, "MORVDEMO.ZIP");
-    })) << pane();
+    leaveBrowser();
+    if (HasFatalFailure()) return;
     sendKey("Enter");
     ASSERT_TRUE(waitForPane("TIDES.LZH")) << pane();
     sendKey("F2");

@@ -98,12 +98,17 @@ void ProgramInTmux::pressUntil(const std::string& key, const std::function<bool(
     ASSERT_TRUE(waitUntil([&] { return shown(pane()); })) << "after " << key << ":\n" << pane();
 }
 
-void ProgramInTmux::leaveBrowserAndProgram() {
+void ProgramInTmux::leaveBrowser() {
     sendKey("Escape");
     ASSERT_TRUE(waitUntil([&] {
         std::string screen = pane();
         return holds(screen, "Sysop only") && !holds(screen, "MORVDEMO.ZIP");
     })) << pane();
+}
+
+void ProgramInTmux::leaveBrowserAndProgram() {
+    leaveBrowser();
+    if (testing::Test::HasFatalFailure()) return;
     sendKey("Escape");
     ASSERT_TRUE(waitForPane("Quit Morvanticelle [Y/n]")) << pane();
     sendKey("Enter");

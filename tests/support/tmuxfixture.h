@@ -46,8 +46,10 @@ protected:
     void pressUntil(const std::string& key, const std::function<bool(const std::string&)>& shown);
     // The pane line that holds `text` (with its colour escapes when asked).
     std::string lineWith(const std::string& text, bool escapes = false);
-    // Leaves the browser (nothing is left unsaved, so no question comes) and
-    // the program, which ends with 0.
+    // Leaves the browser for the area selector (nothing is left unsaved, so
+    // no question comes).
+    void leaveBrowser();
+    // Leaves the browser and the program, which ends with 0.
     void leaveBrowserAndProgram();
 
 private:
