@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -229,11 +233,18 @@ void TextReader::findZeroByte(std::size_t from) {
 // Ctrl-Z found when the buffer was filled; the end of the buffer when none.
 const char* TextReader::findLineBreak(const char* from) const {
     const char* end = buffer_ + endMark_;
-    std::size_t left = static_cast<std::size_t>(end - from);
-    const char* stop = static_cast<const char*>(std::memchr(from, '\n', left));
-    if (!stop) stop = end;
-    const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(stop - from)));
-    return cr ? cr : stop;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, looking for both line-end bytes in one pass.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; end - from >= 16; from += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+        if (found != 0) return from + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    for (; from < end; ++from)
+        if (*from == '\n' || *from == '\r') return from;
+    return end;
 }
 
 // Reads on over the CRs after the one that ended a line. CRs followed by an LF
