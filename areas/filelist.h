@@ -4,6 +4,7 @@
 #include <string>
 
 struct AreaRecord;
+struct FileRecord;
 
 // A name is written left-aligned in a field of 13 characters, so that the
 // description begins in column 14. A longer name (a long name on Linux) is
@@ -22,6 +23,13 @@ constexpr size_t nameFiller(size_t nameLength) {
 int readFileList(int areaPosition, int showProgress);
 // The same for an area whose record has been read already.
 int readAreaList(const AreaRecord& area, int showProgress);
+// Reads the area's list as readAreaList does, but hands each entry to
+// takeEntry as soon as it is complete (a file entry with all its
+// continuation lines) instead of keeping the list: the table holds one entry
+// at a time and is empty afterwards. Returns the number of entries handed
+// over; fileTable.damage tells whether the list was read whole.
+using EntryTaker = void (*)(FileRecord& entry);
+int streamAreaList(const AreaRecord& area, EntryTaker takeEntry);
 
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".
 std::string listFilePath(const char* downloadPath, const char* fileListPath);

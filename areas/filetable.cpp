@@ -82,9 +82,7 @@ bool appendSlot() {
         }
         FileRecord& slot = fileTable.entries.emplace_back(std::move(fileTable.spare.back()));
         fileTable.spare.pop_back();
-        slot.name.clear();
-        slot.description.clear();
-        slot.size = slot.date = slot.flags = 0;
+        emptyRecord(slot);
     } catch (const std::bad_alloc&) {
         return false;
     }

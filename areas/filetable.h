@@ -57,6 +57,13 @@ void releaseFileTable();
 inline FileRecord& slotRecord(int index) { return fileTable.entries[static_cast<std::size_t>(index)]; }
 inline std::string& slotDescription(int index) { return slotRecord(index).description; }
 
+// Empties one slot; its strings keep their memory.
+inline void emptyRecord(FileRecord& record) {
+    record.name.clear();
+    record.description.clear();
+    record.size = record.date = record.flags = 0;
+}
+
 // Empties the table (the reader starts every list this way).
 void clearFileTable();
 // Makes one more slot at the end, empty; false when memory (or the table's

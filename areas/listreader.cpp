@@ -17,6 +17,8 @@ namespace {
 
 struct ListReading {
     const DirectoryListing& listing;   // the download directory: sizes and dates
+    EntryTaker takeEntry = nullptr;    // set: each complete entry goes there, not into the table
+    int handedOver = 0;
     bool started = false;   // an entry has begun: continuation lines belong to it
 };
 
@@ -27,8 +29,20 @@ void markDamaged(ListDamage cause) {
 
 FileRecord& currentSlot() { return fileTable.entries.back(); }
 
+// An entry is complete when the next one begins or the list ends. Handed
+// over, its slot is emptied for the next entry.
+void handOverEntry(ListReading& reading) {
+    reading.takeEntry(currentSlot());
+    ++reading.handedOver;
+}
+
 // Makes the slot of a new file or comment entry; false when memory runs out.
 bool beginEntry(ListReading& reading) {
+    if (reading.takeEntry && !fileTable.entries.empty()) {
+        handOverEntry(reading);
+        emptyRecord(currentSlot());
+        return true;
+    }
     if (!appendSlot()) {
         markDamaged(ListDamage::OutOfMemory);
         return false;
@@ -134,7 +148,11 @@ int readFileList(int areaPosition, int showProgress) {
     return readAreaList(area, showProgress);
 }
 
-int readAreaList(const AreaRecord& area, int showProgress) {
+namespace {
+
+// Reads the area's list into the table or, with takeEntry, entry by entry to
+// takeEntry; returns the number of entries.
+int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry) {
     clearFileTable();
     TextReader reader(listFilePath(area.downloadPath, area.fileListPath));
     if (!reader.isOpen()) return 0;
@@ -145,7 +163,7 @@ int readAreaList(const AreaRecord& area, int showProgress) {
     // listing keeps its memory from area to area.
     static DirectoryListing listing;
     listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
-    ListReading reading{listing};
+    ListReading reading{listing, takeEntry};
     std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
         if (showProgress) showLineNumber(lineNumber);
@@ -155,5 +173,17 @@ int readAreaList(const AreaRecord& area, int showProgress) {
     }
     if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
     if (reader.readFailed()) markDamaged(ListDamage::ReadError);
-    return static_cast<int>(fileTable.entries.size());
+    if (!takeEntry) return static_cast<int>(fileTable.entries.size());
+
+    if (!fileTable.entries.empty()) handOverEntry(reading);
+    ListDamage damage = fileTable.damage;
+    clearFileTable();
+    fileTable.damage = damage;
+    return reading.handedOver;
 }
+
+}  // namespace
+
+int readAreaList(const AreaRecord& area, int showProgress) { return readList(area, showProgress, nullptr); }
+
+int streamAreaList(const AreaRecord& area, EntryTaker takeEntry) { return readList(area, 0, takeEntry); }

@@ -165,13 +165,17 @@ void walkAreas(const BatchOptions& options) {
         if (!areaTaken(area, options)) {
             printStdout("(excluded)\n");
         } else {
-            int entries = readAreaList(area, 0);
+            // Each entry is written (or ranked) as soon as it is read.
+            bool fileList = options.command == BatchCommand::FileList;
+            if (fileList)
+                startAreaInLists(area);
+            else
+                startAreaRanking(area);
+            int entries = streamAreaList(area, fileList ? writeEntryToLists : rankEntryDownloads);
             printfStdout("%d file(s)\n", entries);
             printDamageNote();
-            if (options.command == BatchCommand::FileList)
-                writeAreaToLists(area, entries);
-            else
-                rankAreaDownloads(area, entries);
+            if (fileList)
+                finishAreaInLists();
         }
     }
     closeAreaFile(areas);

@@ -16,6 +16,8 @@ TopDownloadEntry topDownloads[TopDownloadPlaces];
 
 namespace {
 
+int32_t rankedAreaNumber = 0;   // of the area whose entries are being ranked
+
 // Puts an entry at place index `at` (0-based), moving the places below it down.
 void enterAt(int at, const std::string& name, uint32_t downloads, int32_t area) {
     for (int place = TopDownloadPlaces - 1; place > at; --place)
@@ -111,22 +113,28 @@ bool readDownloadCount(const char* description, uint32_t& count) {
     return true;
 }
 
-void rankAreaDownloads(const AreaRecord& area, int entries) {
-    for (int k = 0; k < entries; ++k) {
-        uint32_t count = 0;
-        if (!readDownloadCount(slotDescription(k).c_str(), count))
-            continue;
-        // The places are in falling order: a count that does not beat the
-        // last one beats none.
-        if (count <= topDownloads[TopDownloadPlaces - 1].downloads)
-            continue;
-        for (int place = 0; place < TopDownloadPlaces; ++place) {
-            if (topDownloads[place].downloads < count) {
-                enterAt(place, slotRecord(k).name, count, area.areaNumber);
-                break;
-            }
+void startAreaRanking(const AreaRecord& area) { rankedAreaNumber = area.areaNumber; }
+
+void rankEntryDownloads(FileRecord& entry) {
+    uint32_t count = 0;
+    if (!readDownloadCount(entry.description.c_str(), count))
+        return;
+    // The places are in falling order: a count that does not beat the last
+    // one beats none.
+    if (count <= topDownloads[TopDownloadPlaces - 1].downloads)
+        return;
+    for (int place = 0; place < TopDownloadPlaces; ++place) {
+        if (topDownloads[place].downloads < count) {
+            enterAt(place, entry.name, count, rankedAreaNumber);
+            return;
         }
     }
+}
+
+void rankAreaDownloads(const AreaRecord& area, int entries) {
+    startAreaRanking(area);
+    for (int k = 0; k < entries; ++k)
+        rankEntryDownloads(slotRecord(k));
 }
 
 void writeDownloadBulletin(const char* baseName) {

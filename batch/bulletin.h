@@ -4,6 +4,7 @@
 #include <string>
 
 struct AreaRecord;
+struct FileRecord;
 
 constexpr int TopDownloadPlaces = 25;
 
@@ -18,7 +19,10 @@ extern TopDownloadEntry topDownloads[TopDownloadPlaces];
 
 // Empties every place (empty name, 0 downloads, area 0).
 void clearDownloadTable();
-// Enters the download counts of file table entries 0..entries-1.
+// Enters the download counts of an area's entries, one by one after
+// startAreaRanking, or those of file table entries 0..entries-1.
+void startAreaRanking(const AreaRecord& area);
+void rankEntryDownloads(FileRecord& entry);
 void rankAreaDownloads(const AreaRecord& area, int entries);
 // Writes base.ANS and base.ASC ("TOP25D" when the base is empty).
 void writeDownloadBulletin(const char* baseName);

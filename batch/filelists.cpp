@@ -44,6 +44,9 @@ struct OutputList {
     FILE* file = nullptr;    // open (unbuffered) while the areas are appended
     bool created = false;    // this run created or emptied the file
     bool failed = false;     // it could not be written: it takes nothing more
+    bool failureUntold = false;   // the failure waits for the end of the area's console line
+    int failureError = 0;
+    bool failureRemoved = false;
     bool wanted() const { return path[0] != '\0' && !failed; }
 };
 
@@ -56,16 +59,27 @@ std::string entryPrefix;
 constexpr std::string_view indentPrefix = "                               ";
 static_assert(indentPrefix.size() == PrefixWidth);
 
-// The list could not be written: it is said once, the unfinished file is
-// removed (never one that this run did not create), and the list takes no
-// more text.
+// The list could not be written: the unfinished file is removed (never one
+// that this run did not create), the list takes no more text, and the sysop
+// is told once, by tellFailures.
 void failList(OutputList& list, int error) {
     if (list.file) std::fclose(list.file);
     list.file = nullptr;
-    bool removed = list.created && deleteFile(list.path);
-    reportOutputFailure(list.path, error, removed);
+    list.failureRemoved = list.created && deleteFile(list.path);
+    list.failureError = error;
+    list.failureUntold = true;
     list.failed = true;
     list.length = 0;
+}
+
+// An area's entries are written while its list is read, but its console line
+// is finished only afterwards: a failure is told once the line is complete.
+void tellFailures() {
+    for (OutputList* list : {&allList, &newList}) {
+        if (!list->failureUntold) continue;
+        reportOutputFailure(list->path, list->failureError, list->failureRemoved);
+        list->failureUntold = false;
+    }
 }
 
 // Writes the gathered text, opening the list for appending first.
@@ -136,6 +150,11 @@ struct AreaCounters {
     uint32_t newSize;
     bool newHeaderWritten;
 };
+
+// The area whose entries are being written.
+const AreaRecord* listedArea = nullptr;
+bool listedAreaIsCdRom = false;
+AreaCounters areaCounters;
 
 void appendAreaHeader(OutputList& list, const AreaRecord& area) {
     char number[16];
@@ -275,7 +294,8 @@ void prefixEntry(const std::string& name, std::string_view afterName) {
 }
 
 // Builds the prefix of a dated file entry, counts it, and tells whether it is new.
-bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, bool cdRom, AreaCounters& counters) {
+bool prefixDatedFile(const FileRecord& record) {
+    AreaCounters& counters = areaCounters;
     unsigned date = static_cast<unsigned>(record.date) & 0xFFFF;
     int day = static_cast<int>(date & 0x1F);
     int month = static_cast<int>((date >> 5) & 0x0F);
@@ -289,8 +309,8 @@ bool prefixDatedFile(const FileRecord& record, const AreaRecord& area, bool cdRo
 
     bool isNew = static_cast<int64_t>(dayNumber(y, month, day)) + settings.newFilesDays >= batchToday;
     if (isNew) {
-        if (!counters.newHeaderWritten && !cdRom) {
-            appendAreaHeader(newList, area);
+        if (!counters.newHeaderWritten && !listedAreaIsCdRom) {
+            appendAreaHeader(newList, *listedArea);
             counters.newHeaderWritten = true;
         }
         listTotals.newCount += 1;
@@ -342,42 +362,46 @@ void startFileLists() {
         addText(*list, list == &allList ? allHeader : header);
         closeList(*list);
     }
+    tellFailures();
     listTotals = ListTotals{};
 }
 
-void writeAreaToLists(const AreaRecord& area, int entries) {
-    AreaCounters counters{};
-    bool cdRom = isCdRomArea(area);
+void startAreaInLists(const AreaRecord& area) {
+    listedArea = &area;
+    listedAreaIsCdRom = isCdRomArea(area);
+    areaCounters = AreaCounters{};
     if (settings.showAreaInfo == 1)
         appendAreaHeader(allList, area);
+}
 
-    for (int k = 0; k < entries; ++k) {
-        FileRecord& record = slotRecord(k);
-        stripAvatarCodes(record.description);
-        bool isFile = !record.name.empty();
-        bool entryIsNew = false;
-        if (!isFile) {
-            entryPrefix.clear();
-        } else if (record.size <= 0) {
-            prefixEntry(record.name, "         Off-Line  ");
-        } else {
-            entryIsNew = prefixDatedFile(record, area, cdRom, counters);
-        }
-        emitDescription(record.description, isFile, entryIsNew && !cdRom);
-        writeGatheredPiece(allList);
-        writeGatheredPiece(newList);
+void writeEntryToLists(FileRecord& record) {
+    stripAvatarCodes(record.description);
+    bool isFile = !record.name.empty();
+    bool entryIsNew = false;
+    if (!isFile) {
+        entryPrefix.clear();
+    } else if (record.size <= 0) {
+        prefixEntry(record.name, "         Off-Line  ");
+    } else {
+        entryIsNew = prefixDatedFile(record);
     }
+    emitDescription(record.description, isFile, entryIsNew && !listedAreaIsCdRom);
+    writeGatheredPiece(allList);
+    writeGatheredPiece(newList);
+}
 
+void finishAreaInLists() {
     if (settings.showAreaInfo == 1)
-        appendAreaFooter(allList, counters.allCount, counters.allSize);
+        appendAreaFooter(allList, areaCounters.allCount, areaCounters.allSize);
     else
         addText(allList, "\n");
-    if (counters.newHeaderWritten) {
-        appendAreaFooter(newList, counters.newCount, counters.newSize);
+    if (areaCounters.newHeaderWritten) {
+        appendAreaFooter(newList, areaCounters.newCount, areaCounters.newSize);
         appendBytes(newList, " ");
     }
     writeGatheredPiece(allList);
     writeGatheredPiece(newList);
+    tellFailures();
 }
 
 void finishFileLists() {
@@ -396,6 +420,7 @@ void finishFileLists() {
     addText(newList, newEnd);
     closeList(allList);
     closeList(newList);
+    tellFailures();
 }
 
 bool allFilesListWritten() { return allList.wanted() && allList.created; }

@@ -4,6 +4,7 @@
 #include <string>
 
 struct AreaRecord;
+struct FileRecord;
 
 struct ListTotals {
     uint32_t allCount;
@@ -19,8 +20,13 @@ extern ListTotals listTotals;
 // is reported (batch/output.h), what was written of it is removed, and it
 // takes nothing more in this run.
 void startFileLists();
-// Appends the area's block with file table entries 0..entries-1 to the lists.
-void writeAreaToLists(const AreaRecord& area, int entries);
+// An area's block in the lists: its header, each of its entries in the
+// order of its list, then its footer. The area's record stays in place until
+// finishAreaInLists. A list that cannot be written meanwhile is told of by
+// finishAreaInLists, once the area's console line is complete.
+void startAreaInLists(const AreaRecord& area);
+void writeEntryToLists(FileRecord& entry);
+void finishAreaInLists();
 // Appends the grand totals and the closing rule.
 void finishFileLists();
 

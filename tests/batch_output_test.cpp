@@ -267,27 +267,24 @@ TEST_F(BatchOutputTest, ControlBytesOfTheBbsAreShownAsGlyphs) {
 TEST_F(BatchOutputTest, ListsNotReadWholeAreNamed) {
     struct Case {
         std::string list;
-        size_t tableLimit;
         int entries;
         const char* cause;
     };
     const std::string fine = "GOOD.ZIP     A file\r\n";
     using namespace std::string_literals;
     const std::vector<Case> cases = {
-        {fine + "ZERO.ZIP     nul\0byte\r\n"s + fine, SIZE_MAX, 3, "a line holds a zero byte (a binary file?)"},
-        {fine + "LONG.ZIP     " + std::string(1600, 'd') + "\r\n", SIZE_MAX, 2,
+        {fine + "ZERO.ZIP     nul\0byte\r\n"s + fine, 3, "a line holds a zero byte (a binary file?)"},
+        {fine + "LONG.ZIP     " + std::string(1600, 'd') + "\r\n", 2,
          "a description is longer than 1535 characters"},
-        {fine + "HUGE.ZIP     " + std::string(70000, 'h') + "\r\n" + fine, SIZE_MAX, 3, "a line is longer than 64 KB"},
-        {fine + "\x1a" "CUT.ZIP      after the end mark\r\n", SIZE_MAX, 1,
+        {fine + "HUGE.ZIP     " + std::string(70000, 'h') + "\r\n" + fine, 3, "a line is longer than 64 KB"},
+        {fine + "\x1a" "CUT.ZIP      after the end mark\r\n", 1,
          "text follows its end-of-file mark (Ctrl-Z)"},
-        {fine + fine + fine, 2, 2, "it does not fit in memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cause);
         setAreas({{"Damaged", 1, "C:\\UP\\", "", 0, 0, false}, {"Next", 2, "C:\\NEXT\\", "", 0, 0, false}});
         writeList(1, c.list);
         writeList(2, fine);
-        setFileTableLimit(c.tableLimit);
         for (const char* command : {"FileList", "BestDownload"}) {
             RunResult r = run(command);
             EXPECT_EQ(r.console, Entering + areaLine("    1 - Damaged", std::to_string(c.entries) + " file(s)") +
@@ -296,27 +293,37 @@ TEST_F(BatchOutputTest, ListsNotReadWholeAreNamed) {
                 << command;
             EXPECT_EQ(r.exitCode, 0) << command;
         }
-        setFileTableLimit(SIZE_MAX);
     }
 }
 
-// No entry is left out: an area of 3,000 entries is listed whole.
-TEST_F(BatchOutputTest, LongListIsListedWhole) {
+// A list of `count` files F0000000.ZIP on, every tenth with a second line.
+std::string numberedList(int count) {
     std::string list;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < count; ++i) {
         char line[64];
         std::snprintf(line, sizeof line, "F%07d.ZIP [%d] file number %d\r\n", i, i % 100, i);
         list += line;
         if (i % 10 == 0) list += " > and a second line\r\n";
     }
-    writeList(1, list);
+    return list;
+}
+
+// No entry is left out: an area of 3,000 entries is listed whole, even where
+// the table could hold only two of them, since each entry is written as soon
+// as it is read.
+TEST_F(BatchOutputTest, LongListIsListedWhole) {
+    writeList(1, numberedList(3000));
     for (int i = 2990; i < 3000; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%07d.ZIP", i);
         addFile(1, name, 5);
     }
+    setFileTableLimit(2);
     RunResult r = run("FileList");
+    RunResult ranked = run("BestDownload");
+    setFileTableLimit(SIZE_MAX);
     EXPECT_EQ(r.console, Entering + areaLine("    1 - Uploads", "3000 file(s)"));
+    EXPECT_EQ(ranked.console, r.console);
     std::string all = file("LISTS/ALLFILES.TXT");
     size_t listed = 0;
     for (int i = 0; i < 3000; ++i) {
@@ -326,6 +333,18 @@ TEST_F(BatchOutputTest, LongListIsListedWhole) {
     }
     EXPECT_EQ(listed, 3000u);
     EXPECT_NE(all.find(" 10 file(s) found, with a size of 50 bytes."), std::string::npos);
+}
+
+// A list that cannot be written while an area's entries go out is told of
+// once the area's console line is complete.
+TEST_F(BatchOutputTest, FailureWithinALongAreaIsToldAfterItsLine) {
+    writeList(1, numberedList(3000));
+    RunResult r = runWithFileSizeLimit("FileList", 100000);
+    EXPECT_EQ(r.console, Entering + areaLine("    1 - Uploads", "3000 file(s)") +
+                             "\aUnable to write the file C:\\LISTS\\ALLFILES.TXT (File too large); "
+                             "what was written has been removed.\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(exists("LISTS/ALLFILES.TXT"));
 }
 
 }  // namespace

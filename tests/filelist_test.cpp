@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "console/console.h"
@@ -50,6 +51,22 @@ std::vector<Entry> tableEntries(int count) {
         entries.push_back({record.name, slotDescription(slot), record.flags, record.size});
     }
     return entries;
+}
+
+// The entries that streamAreaList hands over, in order.
+std::vector<Entry> streamed;
+void takeStreamed(FileRecord& record) { streamed.push_back({record.name, record.description, record.flags, record.size}); }
+
+// Streams the list of the area at a SYSFILE.DAT position; the table holds
+// nothing afterwards.
+std::vector<Entry> streamEntries(int area = 1) {
+    streamed.clear();
+    AreaRecord record;
+    EXPECT_TRUE(readAreaRecord(area, record));
+    int count = streamAreaList(record, takeStreamed);
+    EXPECT_EQ(static_cast<size_t>(count), streamed.size());
+    EXPECT_TRUE(fileTable.entries.empty());
+    return streamed;
 }
 
 void setSlot(int slot, const Entry& entry) {
@@ -156,6 +173,9 @@ TEST_F(FileListTest, ReadsEachKindOfLine) {
         int count = load(c.list);
         EXPECT_TRUE(sameEntries(tableEntries(count), c.expected)) << c.name;
         EXPECT_EQ(fileTable.damage, ListDamage::None) << c.name;
+        // Streamed, the same entries come one at a time.
+        EXPECT_TRUE(sameEntries(streamEntries(), c.expected)) << c.name;
+        EXPECT_EQ(fileTable.damage, ListDamage::None) << c.name;
     }
 }
 
@@ -241,6 +261,12 @@ TEST_F(FileListTest, AListThatCannotBeHeldWholeIsLoadedAsFarAsItFitsAndNeverSave
         EXPECT_EQ(save(c.expectedCount - 1), -1) << c.name;
         EXPECT_EQ(readList(1), c.list) << c.name;
         EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BAK")) << c.name;
+        // Streamed, the list reads as far and meets the same damage; only the
+        // list longer than the table's room is read whole.
+        bool longerThanTheTable = c.damage == ListDamage::OutOfMemory;
+        EXPECT_EQ(streamEntries().size(), longerThanTheTable ? 103u : static_cast<size_t>(c.expectedCount)) << c.name;
+        EXPECT_EQ(fileTable.damage, longerThanTheTable ? ListDamage::None : c.damage) << c.name;
+        if (longerThanTheTable) load(c.list);
     }
     EXPECT_EQ(slotRecord(99).name, "F99.ZIP");
     // The next list that fits clears the mark.
