@@ -27,9 +27,12 @@ int readAreaList(const AreaRecord& area, int showProgress);
 // takeEntry as soon as it is complete (a file entry with all its
 // continuation lines) instead of keeping the list: the table holds one entry
 // at a time and is empty afterwards. Returns the number of entries handed
-// over; fileTable.damage tells whether the list was read whole.
+// over; fileTable.damage tells whether the list was read whole. With
+// ListTextOnly the download directory is not read at all: every size and
+// date is left 0, for callers that need only the list's own text.
 using EntryTaker = void (*)(FileRecord& entry);
-int streamAreaList(const AreaRecord& area, EntryTaker takeEntry);
+enum class EntryFacts { SizesAndDates, ListTextOnly };
+int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, EntryFacts facts = EntryFacts::SizesAndDates);
 
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".
 std::string listFilePath(const char* downloadPath, const char* fileListPath);

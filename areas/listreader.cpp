@@ -152,7 +152,7 @@ namespace {
 
 // Reads the area's list into the table or, with takeEntry, entry by entry to
 // takeEntry; returns the number of entries.
-int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry) {
+int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry, EntryFacts facts) {
     clearFileTable();
     TextReader reader(listFilePath(area.downloadPath, area.fileListPath));
     if (!reader.isOpen()) return 0;
@@ -162,8 +162,10 @@ int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry) {
     // before the list: an entry is complete as soon as its line is read. The
     // listing keeps its memory from area to area.
     static DirectoryListing listing;
-    listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
-    ListReading reading{listing, takeEntry};
+    static const DirectoryListing nothingListed;
+    bool listed = facts == EntryFacts::SizesAndDates;
+    if (listed) listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
+    ListReading reading{listed ? listing : nothingListed, takeEntry};
     std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
         if (showProgress) showLineNumber(lineNumber);
@@ -184,6 +186,10 @@ int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry) {
 
 }  // namespace
 
-int readAreaList(const AreaRecord& area, int showProgress) { return readList(area, showProgress, nullptr); }
+int readAreaList(const AreaRecord& area, int showProgress) {
+    return readList(area, showProgress, nullptr, EntryFacts::SizesAndDates);
+}
 
-int streamAreaList(const AreaRecord& area, EntryTaker takeEntry) { return readList(area, 0, takeEntry); }
+int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, EntryFacts facts) {
+    return readList(area, 0, takeEntry, facts);
+}

@@ -165,13 +165,17 @@ void walkAreas(const BatchOptions& options) {
         if (!areaTaken(area, options)) {
             printStdout("(excluded)\n");
         } else {
-            // Each entry is written (or ranked) as soon as it is read.
+            // Each entry is written (or ranked) as soon as it is read. The
+            // ranking needs only the list's text, not the files on disk.
             bool fileList = options.command == BatchCommand::FileList;
-            if (fileList)
+            int entries;
+            if (fileList) {
                 startAreaInLists(area);
-            else
+                entries = streamAreaList(area, writeEntryToLists);
+            } else {
                 startAreaRanking(area);
-            int entries = streamAreaList(area, fileList ? writeEntryToLists : rankEntryDownloads);
+                entries = streamAreaList(area, rankEntryDownloads, EntryFacts::ListTextOnly);
+            }
             printfStdout("%d file(s)\n", entries);
             printDamageNote();
             if (fileList)

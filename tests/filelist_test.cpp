@@ -59,11 +59,11 @@ void takeStreamed(FileRecord& record) { streamed.push_back({record.name, record.
 
 // Streams the list of the area at a SYSFILE.DAT position; the table holds
 // nothing afterwards.
-std::vector<Entry> streamEntries(int area = 1) {
+std::vector<Entry> streamEntries(int area = 1, EntryFacts facts = EntryFacts::SizesAndDates) {
     streamed.clear();
     AreaRecord record;
     EXPECT_TRUE(readAreaRecord(area, record));
-    int count = streamAreaList(record, takeStreamed);
+    int count = streamAreaList(record, takeStreamed, facts);
     EXPECT_EQ(static_cast<size_t>(count), streamed.size());
     EXPECT_TRUE(fileTable.entries.empty());
     return streamed;
@@ -191,6 +191,16 @@ TEST_F(FileListTest, FoundFilesGetSizeAndDate) {
     EXPECT_EQ(missing.size, 0);
     EXPECT_EQ(missing.date, 0);
     EXPECT_EQ(missing.flags, 0);
+
+    // Streamed for the list's text alone, the directory is not read.
+    static int32_t datesSeen;
+    datesSeen = 0;
+    AreaRecord area;
+    ASSERT_TRUE(readAreaRecord(1, area));
+    EXPECT_EQ(streamAreaList(area, [](FileRecord& entry) { datesSeen |= entry.date; }, EntryFacts::ListTextOnly), 2);
+    EXPECT_EQ(datesSeen, 0);
+    EXPECT_TRUE(sameEntries(streamEntries(1, EntryFacts::ListTextOnly),
+                            {{"GAME.ZIP", "here", 0, 0}, {"GONE.ZIP", "gone", 0, 0}}));
 }
 
 TEST_F(FileListTest, MissingListOrAreaReadsNothing) {
