@@ -143,7 +143,7 @@ const FoundFile* DirectoryListing::find(std::string_view name) const {
     const Entry* best = nullptr;   // the first in order of the other spellings
     for (std::uint32_t at = buckets_[hash & (buckets_.size() - 1)]; at != 0; at = entries_[at - 1].next) {
         const Entry& entry = entries_[at - 1];
-        if (entry.hash != hash || !entry.normal) continue;
+        if (entry.hash != hash) continue;
         if (entry.file.name == name) return &dated(entry);
         if (equalIgnoringCase(entry.file.name, name) && (!best || comesBefore(entry.file.name, best->file.name)))
             best = &entry;
@@ -163,16 +163,14 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, Lis
     struct stat info;
     if (::fstat(::dirfd(dir), &info) == 0 && info.st_size > 0)
         listing.entries_.reserve(static_cast<std::size_t>(std::min<off_t>(info.st_size / 16, 1 << 20)));
+    // Only normal files are listed: regular files and links to them. Each is
+    // statted as soon as its name is read.
     while (dirent* found = ::readdir(dir)) {
         std::string_view name = found->d_name;
         if (isHidden(name)) continue;
         if (found->d_type != DT_REG && found->d_type != DT_LNK && found->d_type != DT_UNKNOWN) continue;
-        listing.entries_.emplace_back(name, nameHash(name));
-    }
-    // A regular file (or a link to one) is a normal file, anything else is not.
-    for (Entry& entry : listing.entries_) {
-        entry.normal = ::fstatat(::dirfd(dir), entry.file.name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
-        if (!entry.normal) continue;
+        if (::fstatat(::dirfd(dir), found->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+        Entry& entry = listing.entries_.emplace_back(name, nameHash(name));
         fillFileSize(info, entry.file);
         entry.modified = info.st_mtime;
     }
@@ -189,8 +187,7 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, Lis
     }
     if (detail == ListingDetail::LookupOnly) return true;
 
-    for (const Entry& entry : listing.entries_)
-        if (entry.normal) listing.files.push_back(listing.dated(entry));
+    for (const Entry& entry : listing.entries_) listing.files.push_back(listing.dated(entry));
     std::sort(listing.files.begin(), listing.files.end(),
               [](const FoundFile& a, const FoundFile& b) { return comesBefore(a.name, b.name); });
     return true;

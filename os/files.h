@@ -25,9 +25,8 @@ bool findNormalFile(std::string_view dosPath, FoundFile& found);
 // The normal files of one directory, listed once and looked up without regard
 // to case (the exact spelling wins when several names differ only in case; among
 // the others the first in byte order). Hidden files and directories are never
-// found. The sizes of all names are read in one pass right after their listing,
-// so that the calls on the disk follow one another; a FAT date is worked out
-// when its file is first found. EveryFile also fills `files`; LookupOnly leaves
+// found. Each name's size and time are read as the name is listed, before
+// anything is looked up; a FAT date is worked out when its file is first found. EveryFile also fills `files`; LookupOnly leaves
 // it empty, for callers that only find().
 enum class ListingDetail { EveryFile, LookupOnly };
 class DirectoryListing {
@@ -43,7 +42,6 @@ private:
         Entry(std::string_view name, std::uint32_t nameHash) : file{std::string(name)}, hash(nameHash) {}
         mutable FoundFile file;           // the name and size; the date once found
         std::time_t modified = 0;         // the time the FAT date is worked out from
-        bool normal = false;              // a regular file, or a link to one
         mutable bool dated = false;       // file.fatDate and fatTime are worked out
         std::uint32_t hash = 0;           // the same for every spelling of the name
         std::uint32_t next = 0;           // the next entry of its bucket, + 1 (0: none)
