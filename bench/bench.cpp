@@ -680,6 +680,7 @@ int main(int argc, char** argv) {
     std::printf("times (c): CPU time of the run, of nine taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (a): reading the list file whole and listing its directory once (with sizes and dates)\n");
     std::printf("floor (c): the same for every area, and writing as many bytes as the command writes\n");
+    std::printf("           (BestDownload needs no sizes or dates and lists no directory, so it runs below it)\n");
     std::printf("peak memory: of a process of its own for each case (the bench itself loading the list, or the program)\n");
     std::printf("total time %.1f s\n", wallSeconds() - start);
     releaseFileTable();
