@@ -18,7 +18,8 @@ ListTotals listTotals;
 
 namespace {
 
-constexpr size_t PrefixWidth = 31;
+constexpr size_t PrefixWidth = 31;     // name field, size, date and marker
+constexpr size_t NameWidth = 12;       // the name field, wider for a longer name
 constexpr size_t FileTextWidth = 48;
 constexpr size_t CommentTextWidth = 80;
 constexpr size_t MarkerColumn = 30;   // 1-based column of the new-file marker
@@ -192,12 +193,23 @@ void appendTotal(std::string& text, uint32_t count, uint64_t size) {
     text += " bytes.\n\n";
 }
 
+// Copies a short text whose length is mostly `Usual`: that length is copied
+// as one block of known size, which the compiler writes out in place. This
+// runs for every line of every list.
+template <size_t Usual>
+inline void copyMostly(char* to, std::string_view text) {
+    if (text.size() == Usual)
+        std::memcpy(to, text.data(), Usual);
+    else if (!text.empty())
+        std::memcpy(to, text.data(), text.size());
+}
+
 // One output line of an entry: to the all-files list, and for a listed new
 // file also to the new-files list without its "*" marker.
 inline void emitLine(std::string_view prefix, std::string_view piece, bool toNewList) {
     size_t length = prefix.size() + piece.size() + 2;
     char* line = extendText(allList, length);
-    if (!prefix.empty()) std::memcpy(line, prefix.data(), prefix.size());
+    copyMostly<PrefixWidth>(line, prefix);
     if (!piece.empty()) std::memcpy(line + prefix.size(), piece.data(), piece.size());
     line[length - 2] = '\r';
     line[length - 1] = '\n';
@@ -285,12 +297,12 @@ std::string_view sizeDateAndMarker(char (&field)[32], uint32_t size, unsigned da
 // and what follows the name. Entries' prefixes are mostly of one length, so
 // the string is mostly not even resized.
 void prefixEntry(const std::string& name, std::string_view afterName) {
-    size_t nameWidth = std::max<size_t>(name.size(), 12);
+    size_t nameWidth = std::max(name.size(), NameWidth);
     entryPrefix.resize(nameWidth + afterName.size());
     char* at = entryPrefix.data();
+    std::memset(at, ' ', NameWidth);   // the blanks after a shorter name
     std::memcpy(at, name.data(), name.size());
-    std::memset(at + name.size(), ' ', nameWidth - name.size());
-    std::memcpy(at + nameWidth, afterName.data(), afterName.size());
+    copyMostly<PrefixWidth - NameWidth>(at + nameWidth, afterName);
 }
 
 // Builds the prefix of a dated file entry, counts it, and tells whether it is new.
