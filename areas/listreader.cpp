@@ -29,8 +29,8 @@ void markDamaged(ListDamage cause) {
 
 FileRecord& currentSlot() { return fileTable.entries.back(); }
 
-// An entry is complete when the next one begins or the list ends. Handed
-// over, its slot is emptied for the next entry.
+// An entry is complete when the next one begins or the list ends; it is
+// then handed over (beginEntry empties its slot for the next one).
 void handOverEntry(ListReading& reading) {
     reading.takeEntry(currentSlot());
     ++reading.handedOver;
@@ -159,8 +159,8 @@ int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry, Ent
     if (showProgress) drawProgressBox();
 
     // Sizes and dates come from one listing of the download directory, read
-    // before the list: an entry is complete as soon as its line is read. The
-    // listing keeps its memory from area to area.
+    // before the list: each file line gets its size and date as it is read,
+    // with no second pass. The listing keeps its memory from area to area.
     static DirectoryListing listing;
     static const DirectoryListing nothingListed;
     bool listed = facts == EntryFacts::SizesAndDates;

@@ -171,7 +171,7 @@ void walkAreas(const BatchOptions& options) {
             int entries;
             if (fileList) {
                 startAreaInLists(area);
-                entries = streamAreaList(area, writeEntryToLists);
+                entries = listAreaEntries(area);
             } else {
                 startAreaRanking(area);
                 entries = streamAreaList(area, rankEntryDownloads, EntryFacts::ListTextOnly);

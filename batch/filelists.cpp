@@ -8,6 +8,7 @@
 
 #include "config/settings.h"
 #include "areas/arearecord.h"
+#include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "batch/daynumber.h"
 #include "console/cp437.h"
@@ -45,6 +46,8 @@ struct OutputList {
     FILE* file = nullptr;    // open (unbuffered) while the areas are appended
     bool created = false;    // this run created or emptied the file
     bool failed = false;     // it could not be written: it takes nothing more
+    FileIdentity identity;   // of the file, once this run has created it
+    bool identified = false;
     bool failureUntold = false;   // the failure waits for the end of the area's console line
     int failureError = 0;
     bool failureRemoved = false;
@@ -53,6 +56,7 @@ struct OutputList {
 
 OutputList allList;
 OutputList newList;
+OutputList* const outputLists[] = {&allList, &newList};
 
 constexpr size_t PieceSize = 1 << 16;   // gathered text is written once it reaches this
 
@@ -73,10 +77,11 @@ void failList(OutputList& list, int error) {
     list.length = 0;
 }
 
-// An area's entries are written while its list is read, but its console line
-// is finished only afterwards: a failure is told once the line is complete.
+// Tells the failures not told yet, once the console line in progress is
+// complete: an area's entries are written while its list is read, but its
+// console line is finished only afterwards.
 void tellFailures() {
-    for (OutputList* list : {&allList, &newList}) {
+    for (OutputList* list : outputLists) {
         if (!list->failureUntold) continue;
         reportOutputFailure(list->path, list->failureError, list->failureRemoved);
         list->failureUntold = false;
@@ -337,6 +342,17 @@ bool prefixDatedFile(const FileRecord& record) {
     return isNew;
 }
 
+// Whether a file is one of the lists that this run writes.
+bool isOutputList(const std::string& dosPath) {
+    FileIdentity identity;
+    if (!identifyFile(dosPath, identity))
+        return false;
+    for (const OutputList* list : outputLists)
+        if (list->identified && list->identity == identity)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::string formatThousands(uint32_t value) {
@@ -360,7 +376,7 @@ void startFileLists() {
     allList.path = settings.allFilesList;
     newList = OutputList();
     newList.path = settings.newFilesList;
-    for (OutputList* list : {&allList, &newList}) {
+    for (OutputList* list : outputLists) {
         // A list without a path is not wanted: nothing is written for it.
         if (!list->wanted())
             continue;
@@ -373,6 +389,7 @@ void startFileLists() {
         list->created = true;
         addText(*list, list == &allList ? allHeader : header);
         closeList(*list);
+        list->identified = identifyFile(list->path, list->identity);
     }
     tellFailures();
     listTotals = ListTotals{};
@@ -384,6 +401,18 @@ void startAreaInLists(const AreaRecord& area) {
     areaCounters = AreaCounters{};
     if (settings.showAreaInfo == 1)
         appendAreaHeader(allList, area);
+}
+
+int listAreaEntries(const AreaRecord& area) {
+    // An area's list file that is one of the lists being written (a slip in
+    // the setup) is read whole first: read entry by entry, it would go on
+    // reading what is appended to it.
+    if (!isOutputList(listFilePath(area.downloadPath, area.fileListPath)))
+        return streamAreaList(area, writeEntryToLists);
+    int entries = readAreaList(area, 0);
+    for (int k = 0; k < entries; ++k)
+        writeEntryToLists(slotRecord(k));
+    return entries;
 }
 
 void writeEntryToLists(FileRecord& record) {

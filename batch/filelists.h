@@ -25,6 +25,8 @@ void startFileLists();
 // finishAreaInLists. A list that cannot be written meanwhile is told of by
 // finishAreaInLists, once the area's console line is complete.
 void startAreaInLists(const AreaRecord& area);
+// Reads the area's list and writes each of its entries; the number of entries.
+int listAreaEntries(const AreaRecord& area);
 void writeEntryToLists(FileRecord& entry);
 void finishAreaInLists();
 // Appends the grand totals and the closing rule.

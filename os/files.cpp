@@ -664,6 +664,14 @@ bool stampFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatT
     return ok;
 }
 
+bool identifyFile(std::string_view dosPath, FileIdentity& identity) {
+    struct stat info;
+    if (::stat(hostPath(dosPath).c_str(), &info) != 0) return false;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
 bool sameDirectory(std::string_view firstDosDirectory, std::string_view secondDosDirectory) {
     struct stat first, second;
     if (::stat(hostPath(firstDosDirectory).c_str(), &first) != 0 || !S_ISDIR(first.st_mode)) return false;

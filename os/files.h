@@ -26,8 +26,9 @@ bool findNormalFile(std::string_view dosPath, FoundFile& found);
 // to case (the exact spelling wins when several names differ only in case; among
 // the others the first in byte order). Hidden files and directories are never
 // found. Each name's size and time are read as the name is listed, before
-// anything is looked up; a FAT date is worked out when its file is first found. EveryFile also fills `files`; LookupOnly leaves
-// it empty, for callers that only find().
+// anything is looked up; a FAT date is worked out when its file is first
+// found. EveryFile also fills `files`; LookupOnly leaves it empty, for
+// callers that only find().
 enum class ListingDetail { EveryFile, LookupOnly };
 class DirectoryListing {
 public:
@@ -121,6 +122,16 @@ bool deleteFile(std::string_view dosPath);
 // time through that open file; false when it cannot be opened so (missing,
 // not a regular file, not writable) or the time cannot be set.
 bool stampFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime);
+
+// The file a path leads to (links followed), by device and inode: two paths
+// with the same identity name one file, however each is spelt.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// false when nothing is found at the path.
+bool identifyFile(std::string_view dosPath, FileIdentity& identity);
 
 // Whether two directory paths name the same directory, however each is spelt
 // (letter case, separators, links); false when either does not exist.

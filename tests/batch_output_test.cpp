@@ -347,4 +347,20 @@ TEST_F(BatchOutputTest, FailureWithinALongAreaIsToldAfterItsLine) {
     EXPECT_FALSE(exists("LISTS/ALLFILES.TXT"));
 }
 
+// An area whose list file is itself the all-files list (a slip in the setup)
+// is listed as that file stood when the area began, and the run ends; it does
+// not go on reading what it appends. The size limit only keeps a fault from
+// filling the disk.
+TEST_F(BatchOutputTest, AListThatIsAlsoAnOutputIsReadAsItStood) {
+    setAreas({{"Uploads", 1, "C:\\UP\\", "", 0, 0, false},
+              {"Lists", 2, "C:\\LISTS\\", "C:\\LISTS\\ALLFILES.TXT", 0, 0, false}});
+    writeList(1, numberedList(3000));
+    RunResult r = runWithFileSizeLimit("FileList", 16 << 20);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(occurrences(r.console, "Unable"), 0u) << r.console;
+    std::string all = file("LISTS/ALLFILES.TXT");
+    EXPECT_LT(all.size(), 2u << 20);
+    EXPECT_NE(all.find(" A total of "), std::string::npos);   // finished
+}
+
 }  // namespace
