@@ -188,6 +188,23 @@ TEST_F(OsCopy, SameDirectoryByAnySpelling) {
     EXPECT_FALSE(sameDirectory("E:\\MISSING\\", "E:\\MISSING\\"));
 }
 
+// One file has one identity, whatever the spelling or the links that lead to it.
+TEST_F(OsCopy, FileIdentityFollowsSpellingsAndLinks) {
+    put("LISTS/ALLFILES.TXT", "all");
+    put("LISTS/NEWFILES.TXT", "new");
+    ASSERT_EQ(::symlink((root + "/LISTS/ALLFILES.TXT").c_str(), (root + "/LINK.TXT").c_str()), 0);
+    ASSERT_EQ(::link((root + "/LISTS/ALLFILES.TXT").c_str(), (root + "/HARD.TXT").c_str()), 0);
+    FileIdentity all, other;
+    ASSERT_TRUE(identifyFile("E:\\LISTS\\ALLFILES.TXT", all));
+    for (const char* same : {"e:/lists/allfiles.txt", "E:\\LINK.TXT", "E:\\HARD.TXT"}) {
+        ASSERT_TRUE(identifyFile(same, other)) << same;
+        EXPECT_EQ(other, all) << same;
+    }
+    ASSERT_TRUE(identifyFile("E:\\LISTS\\NEWFILES.TXT", other));
+    EXPECT_FALSE(other == all);
+    EXPECT_FALSE(identifyFile("E:\\LISTS\\MISSING.TXT", other));
+}
+
 TEST_F(OsCopy, StampingSetsTheTimeOfARegularFileOnly) {
     put("FROM/GAME.ZIP", "bytes");
     const uint16_t date = (2024 - 1980) << 9 | 2 << 5 | 29, time = 13 << 11 | 45 << 5 | 15;
