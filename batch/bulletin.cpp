@@ -131,12 +131,6 @@ void rankEntryDownloads(FileRecord& entry) {
     }
 }
 
-void rankAreaDownloads(const AreaRecord& area, int entries) {
-    startAreaRanking(area);
-    for (int k = 0; k < entries; ++k)
-        rankEntryDownloads(slotRecord(k));
-}
-
 void writeDownloadBulletin(const char* baseName) {
     std::string base = (baseName != nullptr && baseName[0] != '\0') ? baseName : "TOP25D";
     Bulletin out;

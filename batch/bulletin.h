@@ -20,11 +20,9 @@ extern TopDownloadEntry topDownloads[TopDownloadPlaces];
 // Empties every place (empty name, 0 downloads, area 0).
 void clearDownloadTable();
 // Enters the download counts of an area's entries, one by one after
-// startAreaRanking (as batch mode reads them)...
+// startAreaRanking, as batch mode reads them.
 void startAreaRanking(const AreaRecord& area);
 void rankEntryDownloads(FileRecord& entry);
-// ... or those of file table entries 0..entries-1 at once.
-void rankAreaDownloads(const AreaRecord& area, int entries);
 // Writes base.ANS and base.ASC ("TOP25D" when the base is empty).
 void writeDownloadBulletin(const char* baseName);
 

@@ -342,6 +342,23 @@ bool prefixDatedFile(const FileRecord& record) {
     return isNew;
 }
 
+// Writes one entry of the area begun last.
+void writeEntryToLists(FileRecord& record) {
+    stripAvatarCodes(record.description);
+    bool isFile = !record.name.empty();
+    bool entryIsNew = false;
+    if (!isFile) {
+        entryPrefix.clear();
+    } else if (record.size <= 0) {
+        prefixEntry(record.name, "         Off-Line  ");
+    } else {
+        entryIsNew = prefixDatedFile(record);
+    }
+    emitDescription(record.description, isFile, entryIsNew && !listedAreaIsCdRom);
+    writeGatheredPiece(allList);
+    writeGatheredPiece(newList);
+}
+
 // Whether a file is one of the lists that this run writes.
 bool isOutputList(const std::string& dosPath) {
     FileIdentity identity;
@@ -413,22 +430,6 @@ int listAreaEntries(const AreaRecord& area) {
     for (int k = 0; k < entries; ++k)
         writeEntryToLists(slotRecord(k));
     return entries;
-}
-
-void writeEntryToLists(FileRecord& record) {
-    stripAvatarCodes(record.description);
-    bool isFile = !record.name.empty();
-    bool entryIsNew = false;
-    if (!isFile) {
-        entryPrefix.clear();
-    } else if (record.size <= 0) {
-        prefixEntry(record.name, "         Off-Line  ");
-    } else {
-        entryIsNew = prefixDatedFile(record);
-    }
-    emitDescription(record.description, isFile, entryIsNew && !listedAreaIsCdRom);
-    writeGatheredPiece(allList);
-    writeGatheredPiece(newList);
 }
 
 void finishAreaInLists() {

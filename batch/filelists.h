@@ -4,7 +4,6 @@
 #include <string>
 
 struct AreaRecord;
-struct FileRecord;
 
 struct ListTotals {
     uint32_t allCount;
@@ -27,7 +26,6 @@ void startFileLists();
 void startAreaInLists(const AreaRecord& area);
 // Reads the area's list and writes each of its entries; the number of entries.
 int listAreaEntries(const AreaRecord& area);
-void writeEntryToLists(FileRecord& entry);
 void finishAreaInLists();
 // Appends the grand totals and the closing rule.
 void finishFileLists();

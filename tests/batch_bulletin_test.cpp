@@ -37,23 +37,20 @@ protected:
         ASSERT_EQ(loadBbsSystemInfo(), 0);
     }
 
-    // Fills the file table with (name, description) entries.
-    static int fillTable(const std::vector<std::pair<const char*, const char*>>& entries) {
-        fileTable.entries.clear();
+    // Ranks the (name, description) entries of the area numbered `number`, as
+    // a batch run hands them over.
+    static void rankEntries(int number, const std::vector<std::pair<const char*, const char*>>& entries) {
+        AreaRecord area{};
+        area.areaNumber = static_cast<int16_t>(number);
+        startAreaRanking(area);
         for (const auto& [name, description] : entries) {
-            FileRecord& record = fileTable.entries.emplace_back();
+            FileRecord record;
             record.name = name;
             record.size = 1;
             record.flags = name[0] == '\0' ? CommentLineFlag : 0;
             record.description = description;
+            rankEntryDownloads(record);
         }
-        return static_cast<int>(entries.size());
-    }
-
-    static AreaRecord areaNumbered(int number) {
-        AreaRecord area{};
-        area.areaNumber = static_cast<int16_t>(number);
-        return area;
     }
 
     std::string runQuietly(const char* commandLine) {
@@ -192,10 +189,8 @@ TEST_F(BulletinTest, NoCounterCharactersCountNothing) {
 
 TEST_F(BulletinTest, TiesKeepTheOrderOfTheWalk) {
     clearDownloadTable();
-    int n = fillTable({{"FIRST.ZIP", "[10]"}, {"SECOND.ZIP", "[10]"}, {"", "[20] a comment line"}, {"ZERO.ZIP", "[0]"}});
-    rankAreaDownloads(areaNumbered(4), n);
-    n = fillTable({{"THIRD.ZIP", "[10]"}, {"BIG.ZIP", "[11]"}});
-    rankAreaDownloads(areaNumbered(9), n);
+    rankEntries(4, {{"FIRST.ZIP", "[10]"}, {"SECOND.ZIP", "[10]"}, {"", "[20] a comment line"}, {"ZERO.ZIP", "[0]"}});
+    rankEntries(9, {{"THIRD.ZIP", "[10]"}, {"BIG.ZIP", "[11]"}});
 
     const char* names[] = {"", "BIG.ZIP", "FIRST.ZIP", "SECOND.ZIP", "THIRD.ZIP"};
     const uint32_t counts[] = {20, 11, 10, 10, 10};
@@ -215,11 +210,9 @@ TEST_F(BulletinTest, FullTableTakesOnlyHigherCounts) {
     for (int i = 0; i < 25; ++i)
         names.push_back("F" + std::to_string(i) + ".ZIP");
     for (int i = 0; i < 25; ++i) {
-        fillTable({{names[static_cast<size_t>(i)].c_str(), "[10]"}});
-        rankAreaDownloads(areaNumbered(1), 1);
+        rankEntries(1, {{names[static_cast<size_t>(i)].c_str(), "[10]"}});
     }
-    fillTable({{"EQUAL.ZIP", "[10]"}, {"HIGHER.ZIP", "[11]"}});
-    rankAreaDownloads(areaNumbered(2), 2);
+    rankEntries(2, {{"EQUAL.ZIP", "[10]"}, {"HIGHER.ZIP", "[11]"}});
     EXPECT_EQ(topDownloads[0].fileName, "HIGHER.ZIP");
     EXPECT_EQ(topDownloads[24].fileName, "F23.ZIP");   // F24 dropped out
     for (const TopDownloadEntry& entry : topDownloads)
