@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
+#include "os/files.h"
 #include "ui/exitscreen.h"
 #include "ui/frame.h"
 
@@ -65,6 +66,7 @@ void joinArguments(int argc, char** argv, char* joined) {
 }
 
 int runProgram(int argc, char** argv) {
+    letOversizedWritesFail();
     setCursorShape(CursorShape::Hidden);
     if (readConfiguration() != 0) {
         printStdout("Exiting with error-level 1...\n");

@@ -1,7 +1,9 @@
 // FILES.BBS: reading an area's list into the file table and writing it back.
 #pragma once
 #include <cstddef>
+#include <set>
 #include <string>
+#include <string_view>
 
 struct AreaRecord;
 struct FileRecord;
@@ -14,6 +16,15 @@ constexpr size_t NameFieldWidth = 13;
 constexpr size_t nameFiller(size_t nameLength) {
     return nameLength < NameFieldWidth ? NameFieldWidth - nameLength : 1;
 }
+
+// The kinds of line of FILES.BBS. A file line begins a file entry (its
+// first character is not a blank), a continuation line (" >") adds a line
+// to the entry before it, every other line is a comment; an empty line is
+// read as a comment of one blank.
+enum class ListLine { File, Continuation, Comment };
+ListLine kindOfListLine(std::string_view line);
+// The name of a file line: everything before its first blank.
+std::string_view nameOfFileLine(std::string_view line);
 
 // Loads the list of the area at a 1-based SYSFILE.DAT position into the file
 // table, which then holds exactly its entries; returns their number. With
@@ -38,8 +49,27 @@ int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, EntryFacts fact
 std::string listFilePath(const char* downloadPath, const char* fileListPath);
 // Its backup: FILES.BAK beside it, or FA<number>.BAK beside a separate list file.
 std::string backupFilePath(const char* downloadPath, const char* fileListPath, int areaNumber);
+// The backup a save makes: backupFilePath, unless the separate list itself
+// carries that name (FA12.BAK); its backup then goes beside it with ".BAK"
+// added.
+std::string backupPathInUse(const char* downloadPath, const char* fileListPath, int areaNumber);
+// The lines of one entry in the FILES.BBS layout, each ended by "\n": a file
+// entry's name in its field and the first description line, every further
+// line after " >"; a comment's lines each after a blank. Separators at the
+// end of a description give no lines.
+void appendEntryLines(std::string& text, const FileRecord& record);
 // The text of slots 0..last in the FILES.BBS layout, lines ended by "\n".
 std::string fileListText(int last);
+
+// Changing the list of an area that is not loaded (the destination of a copy).
+// The names of the file entries of a list file, upper-cased; false when the
+// list cannot be read (a missing list names nothing).
+bool readListedNames(std::string_view listDosPath, std::set<std::string>& names);
+// Puts entryText (lines ended by "\n", written as CR LF) in place of the
+// first file entry of the list's bytes named `name` in any case, with its
+// continuation lines; every other byte stays as it is. false when the list
+// names no such file.
+bool replaceEntryInListBytes(std::string& bytes, std::string_view name, std::string_view entryText);
 
 // Writes slots 0..last as the area's list, keeping the previous list as the
 // backup. 0 when the list was saved; otherwise the old list is left as it was,

@@ -70,6 +70,7 @@ void clearFileTable() {
     }
     fileTable.entries.clear();
     fileTable.damage = ListDamage::None;
+    fileTable.openError = 0;
 }
 
 bool appendSlot() {
@@ -118,15 +119,24 @@ int removeEntry(int first, int row, int last) {
 }
 
 int removeTaggedEntries(int last) {
-    auto slots = fileTable.entries.begin();
     long end = std::min<long>(static_cast<long>(last) + 1, static_cast<long>(fileTable.entries.size()));
-    if (end <= 0)
-        return 0;
-    auto kept = std::stable_partition(slots, slots + end,
-                                      [](const FileRecord& record) { return !testBit(record.flags, Tagged); });
-    int removed = static_cast<int>(slots + end - kept);
-    fileTable.entries.erase(kept, slots + end);
-    return removed;
+    std::vector<bool> tagged(static_cast<std::size_t>(std::max(end, 0L)));
+    for (long k = 0; k < end; ++k)
+        tagged[static_cast<std::size_t>(k)] = testBit(fileTable.entries[static_cast<std::size_t>(k)].flags, Tagged);
+    return removeMarkedEntries(last, tagged);
+}
+
+int removeMarkedEntries(int last, const std::vector<bool>& marked) {
+    std::vector<FileRecord>& entries = fileTable.entries;
+    std::size_t end = std::min(static_cast<std::size_t>(std::max(last + 1, 0)), entries.size());
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < end; ++k) {
+        if (k < marked.size() && marked[k]) continue;
+        if (kept != k) std::swap(entries[kept], entries[k]);
+        ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<long>(kept), entries.begin() + static_cast<long>(end));
+    return static_cast<int>(end - kept);
 }
 
 // An AVATAR sequence is 0x16, a command and an argument; it is four characters

@@ -20,7 +20,7 @@ constexpr int32_t CommentLineFlag = 2;
 struct FileRecord {
     std::string name;          // as written in FILES.BBS; empty for a comment line
     std::string description;   // lines joined by LineSeparator; the comment text of a comment line
-    int32_t size = 0;          // 0: off-line
+    int64_t size = 0;          // bytes; 0: off-line
     int32_t date = 0;          // FAT date, 0 when not on disk
     int32_t flags = 0;         // Tagged, CommentLine
 };
@@ -29,6 +29,7 @@ struct FileRecord {
 // was read and is never written back.
 enum class ListDamage {
     None,
+    CannotOpen,          // the list exists but cannot be opened (FileTable::openError tells why)
     ZeroByte,            // a zero byte in a line: a binary file, most likely
     LongDescription,     // a description longer than DescriptionLimit
     LongLine,            // a line longer than a text line is read
@@ -44,6 +45,7 @@ struct FileTable {
     char* pathBuffer = nullptr;
     char* textBuffer = nullptr;
     ListDamage damage = ListDamage::None;   // of the list read last
+    int openError = 0;                      // with CannotOpen: the errno of the failed open
     std::size_t entryLimit = SIZE_MAX;      // the most slots the table makes
 };
 
@@ -80,5 +82,7 @@ int removeEntry(int first, int row, int last);
 // Removes every tagged slot of 0..last in one pass, keeping the order of the
 // others; returns how many were removed.
 int removeTaggedEntries(int last);
+// The same for the slots of 0..last whose place in `marked` is true.
+int removeMarkedEntries(int last, const std::vector<bool>& marked);
 // Removes AVATAR colour codes from a description, in place.
 void stripAvatarCodes(std::string& text);

@@ -1,5 +1,6 @@
 // The FILES.BBS reader: the one place where the list's grammar is read.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -62,7 +63,7 @@ void limitDescription(std::string& description) {
 bool takeFileLine(ListReading& reading, std::string_view line) {
     if (!beginEntry(reading)) return false;
     std::size_t space = line.find(' ');
-    std::string_view name = line.substr(0, space);
+    std::string_view name = nameOfFileLine(line);
     // A name alone gets the placeholder text, whatever the name's length.
     std::string_view description;
     if (space == std::string_view::npos) {
@@ -115,10 +116,10 @@ bool takeLine(ListReading& reading, std::string_view line, bool holdsZero) {
         markDamaged(ListDamage::ZeroByte);
     }
     if (line.empty()) line = "  ";
-    if (line[0] != ' ') return takeFileLine(reading, line);
-    if (line.size() >= 2 && line[1] == '>') {
-        takeContinuationLine(reading, line);
-        return true;
+    switch (kindOfListLine(line)) {
+    case ListLine::File: return takeFileLine(reading, line);
+    case ListLine::Continuation: takeContinuationLine(reading, line); return true;
+    case ListLine::Comment: break;
     }
     return takeCommentLine(reading, line);
 }
@@ -139,6 +140,14 @@ void showLineNumber(int lineNumber) {
 
 }  // namespace
 
+ListLine kindOfListLine(std::string_view line) {
+    if (line.empty()) return ListLine::Comment;
+    if (line[0] != ' ') return ListLine::File;
+    return line.size() >= 2 && line[1] == '>' ? ListLine::Continuation : ListLine::Comment;
+}
+
+std::string_view nameOfFileLine(std::string_view line) { return line.substr(0, line.find(' ')); }
+
 int readFileList(int areaPosition, int showProgress) {
     AreaRecord area;
     if (!readAreaRecord(areaPosition, area)) {
@@ -155,7 +164,15 @@ namespace {
 int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry, EntryFacts facts) {
     clearFileTable();
     TextReader reader(listFilePath(area.downloadPath, area.fileListPath));
-    if (!reader.isOpen()) return 0;
+    if (!reader.isOpen()) {
+        // Only a list that does not exist is an empty one; a list that is
+        // there but cannot be opened is not read whole, and never replaced.
+        if (reader.openError() != ENOENT) {
+            markDamaged(ListDamage::CannotOpen);
+            fileTable.openError = reader.openError();
+        }
+        return 0;
+    }
     if (showProgress) drawProgressBox();
 
     // Sizes and dates come from one listing of the download directory, read

@@ -12,10 +12,7 @@
 #include "os/files.h"
 #include "ui/frame.h"
 
-namespace {
-
-void appendEntry(std::string& text, int slot) {
-    const FileRecord& record = slotRecord(slot);
+void appendEntryLines(std::string& text, const FileRecord& record) {
     const bool comment = testBit(record.flags, CommentLine);
     std::string_view description = record.description;
     // Separators at the end give no lines: an empty further line at the end
@@ -44,6 +41,8 @@ void appendEntry(std::string& text, int slot) {
     }
 }
 
+namespace {
+
 void tellSaveFailed() {
     drawBox(21, 9, {cp437("╔════════════════════════════════════╗"),
                     cp437("║ Unable to save FILES.BBS! The list ║"),
@@ -57,17 +56,14 @@ void tellSaveFailed() {
 std::string fileListText(int last) {
     std::string text;
     last = std::min(last, static_cast<int>(fileTable.entries.size()) - 1);
-    for (int slot = 0; slot <= last; ++slot) appendEntry(text, slot);
+    for (int slot = 0; slot <= last; ++slot) appendEntryLines(text, slotRecord(slot));
     return text;
 }
 
 int writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber, int last) {
     if (fileTable.damage != ListDamage::None) return -1;
     const std::string listPath = listFilePath(downloadPath, fileListPath);
-    std::string backupPath = backupFilePath(downloadPath, fileListPath, areaNumber);
-    // A separate list may itself carry the backup's name (FA12.BAK): its
-    // backup then goes beside it under a name of its own.
-    if (namesSameFile(listPath, backupPath)) backupPath += ".BAK";
+    const std::string backupPath = backupPathInUse(downloadPath, fileListPath, areaNumber);
     if (!replaceTextFile(listPath, backupPath, fileListText(last))) {
         tellSaveFailed();
         return -1;

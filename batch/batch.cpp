@@ -16,6 +16,7 @@
 #include "batch/output.h"
 #include "console/cp437.h"
 #include "os/clock.h"
+#include "os/files.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 
@@ -137,6 +138,7 @@ void printAreaLine(const AreaRecord& area) {
 // Why an area's list could not be read whole, for the line after the area's.
 const char* damageCause(ListDamage damage) {
     switch (damage) {
+    case ListDamage::CannotOpen: return "it cannot be opened";
     case ListDamage::ZeroByte: return "a line holds a zero byte (a binary file?)";
     case ListDamage::LongDescription: return "a description is longer than 1535 characters";
     case ListDamage::LongLine: return "a line is longer than 64 KB";
@@ -151,7 +153,10 @@ const char* damageCause(ListDamage damage) {
 // A list that was not read whole is listed as far as it was read; the sysop
 // is told so on a line of its own.
 void printDamageNote() {
-    if (fileTable.damage != ListDamage::None)
+    if (fileTable.damage == ListDamage::CannotOpen)
+        printfStdout("        This area's list was not read whole: %s (%s).\n", damageCause(fileTable.damage),
+                     openFailureText(fileTable.openError).c_str());
+    else if (fileTable.damage != ListDamage::None)
         printfStdout("        This area's list was not read whole: %s.\n", damageCause(fileTable.damage));
 }
 

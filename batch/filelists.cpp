@@ -151,9 +151,9 @@ void addText(OutputList& list, std::string_view lines) {
 
 struct AreaCounters {
     uint32_t allCount;
-    uint32_t allSize;
+    uint64_t allSize;
     uint32_t newCount;
-    uint32_t newSize;
+    uint64_t newSize;
     bool newHeaderWritten;
 };
 
@@ -176,7 +176,7 @@ void appendAreaHeader(OutputList& list, const AreaRecord& area) {
     addText(list, "\n\n");
 }
 
-void appendAreaFooter(OutputList& list, uint32_t count, uint32_t size) {
+void appendAreaFooter(OutputList& list, uint32_t count, uint64_t size) {
     char number[16];
     std::snprintf(number, sizeof number, "%u", count);
     addText(list, "\n ");
@@ -194,7 +194,7 @@ void appendTotal(std::string& text, uint32_t count, uint64_t size) {
     text += " A total of ";
     text += number;
     text += " file(s) found, with a size of ";
-    text += formatThousands(static_cast<uint32_t>(size));
+    text += formatThousands(size);
     text += " bytes.\n\n";
 }
 
@@ -275,14 +275,14 @@ char* putTwoDigits(char* out, unsigned value) {
 
 // "%8u %02u-%02u-%02u" and the marker, formatted by hand into `field`: this
 // runs for every file of every area.
-std::string_view sizeDateAndMarker(char (&field)[32], uint32_t size, unsigned day, unsigned month, unsigned year,
+std::string_view sizeDateAndMarker(char (&field)[32], uint64_t size, unsigned day, unsigned month, unsigned year,
                                    bool isNew) {
-    char* sizeEnd = field + 10;   // the digits of a 32-bit size fit in front of it
+    char* sizeEnd = field + 20;   // the digits of any 64-bit size fit in front of it
     std::memset(sizeEnd - 8, ' ', 8);
     char* at = sizeEnd;
-    for (; size >= 100; size /= 100) putTwoDigits(at -= 2, size % 100);
+    for (; size >= 100; size /= 100) putTwoDigits(at -= 2, static_cast<unsigned>(size % 100));
     if (size >= 10)
-        putTwoDigits(at -= 2, size);
+        putTwoDigits(at -= 2, static_cast<unsigned>(size));
     else
         *--at = static_cast<char>('0' + size);
     at = std::min(at, sizeEnd - 8);
@@ -317,7 +317,7 @@ bool prefixDatedFile(const FileRecord& record) {
     int day = static_cast<int>(date & 0x1F);
     int month = static_cast<int>((date >> 5) & 0x0F);
     int y = 80 + static_cast<int>(date >> 9);
-    uint32_t size = static_cast<uint32_t>(record.size);
+    uint64_t size = static_cast<uint64_t>(record.size);
 
     listTotals.allCount += 1;
     listTotals.allSize += size;
@@ -372,9 +372,9 @@ bool isOutputList(const std::string& dosPath) {
 
 }  // namespace
 
-std::string formatThousands(uint32_t value) {
-    char digits[16];
-    int length = std::snprintf(digits, sizeof digits, "%u", value);
+std::string formatThousands(uint64_t value) {
+    char digits[24];
+    int length = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
     std::string text;
     for (int i = 0; i < length; ++i) {
         if (i > 0 && (length - i) % 3 == 0)

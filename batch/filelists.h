@@ -31,7 +31,7 @@ void finishAreaInLists();
 void finishFileLists();
 
 // Unsigned decimal text with "," between groups of three digits.
-std::string formatThousands(uint32_t value);
+std::string formatThousands(uint64_t value);
 
 // Whether the list was written whole by this run: false for a list without a
 // path and for one that could not be written (and was removed).

@@ -24,8 +24,8 @@ void reportOutputFailure(std::string_view dosPath, int error, bool removed) {
     failedOutput = true;
     printStdout("\aUnable to write the file ");
     printDataText(dosPath);
-    // No error number: the name belongs to a directory or a device.
-    std::string cause = error != 0 ? std::strerror(error) : "not a regular file";
+    // No error number, or the one openFile gives for a device or a pipe.
+    std::string cause = error != 0 && error != EINVAL ? std::strerror(error) : "not a regular file";
     printStdout(" (" + cause + (removed ? "); what was written has been removed.\n" : ").\n"));
 }
 

@@ -1,5 +1,6 @@
 #include "browser/browser.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "os/files.h"
+#include "os/paths.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 
@@ -63,8 +65,9 @@ void drawBrowserRow(const BrowserState& state, int row) {
             int day = record.date & 0x1F;
             int month = (record.date >> 5) & 0x0F;
             int year = (1980 + ((record.date >> 9) & 0x7F)) % 100;
-            std::snprintf(sizeAndDate, sizeof sizeAndDate, " %7d %2d-%2d-%2d ", static_cast<int>(record.size), day,
-                          month, year);
+            // A size wider than its column pushes the rest of the row on.
+            std::snprintf(sizeAndDate, sizeof sizeAndDate, " %7lld %2d-%2d-%2d ", static_cast<long long>(record.size),
+                          day, month, year);
         }
         text += sizeAndDate;
     }
@@ -86,8 +89,9 @@ void showHelp(BrowserState& state) {
 }
 
 // Why the list could not be loaded whole, in two rows of the box.
-std::pair<const char*, const char*> damageText(ListDamage damage) {
+std::pair<std::string, std::string> damageText(ListDamage damage) {
     switch (damage) {
+    case ListDamage::CannotOpen: return {"FILES.BBS cannot be opened:", openFailureText(fileTable.openError) + "."};
     case ListDamage::ZeroByte: return {"FILES.BBS holds a zero byte; is it", "a binary file?"};
     case ListDamage::LongDescription: return {"FILES.BBS has a description longer", "than 1535 characters."};
     case ListDamage::LongLine: return {"FILES.BBS has a line longer than", "64 KB."};
@@ -108,9 +112,21 @@ void showListNotWhole(ListDamage damage) {
                     cp437("║ will not be saved.                   ║"),
                     cp437("╚══════════════════════════════════════╝")});
     gotoXY(22, 9);
-    writeText(first);
+    writeText(boxText(first, 36));
     gotoXY(22, 10);
-    writeText(second);
+    writeText(boxText(second, 36));
+    waitForAnyKey();
+}
+
+// The area's download directory is missing: every file shows as off-line,
+// and a list that would have to be made there cannot be saved.
+void showDirectoryMissing(bool listCanBeSaved) {
+    drawBox(20, 8, {cp437("╔══════════════════════════════════════╗"),
+                    cp437("║ The download directory of this area  ║"),
+                    cp437("║ does not exist: its files show as    ║"),
+                    listCanBeSaved ? cp437("║ off-line.                            ║")
+                                   : cp437("║ off-line, and nothing can be saved.  ║"),
+                    cp437("╚══════════════════════════════════════╝")});
     waitForAnyKey();
 }
 
@@ -122,26 +138,57 @@ void showListReadOnly() {
     waitForAnyKey();
 }
 
-bool askSave() {
-    drawBox(23, 9, {cp437("╔════════════════════════════════╗"),
-                    cp437("║ Save modified FILES.BBS? [Y/n] ║"),
-                    cp437("╚════════════════════════════════╝")});
+constexpr const char* FilesDeletedText = "Files were already deleted; the list still names them.";
+
+// After files were deleted the question says so: not saving leaves a list
+// that names files which are gone.
+bool askSave(bool filesDeleted) {
+    if (filesDeleted) {
+        const std::size_t width = std::strlen(FilesDeletedText);
+        drawBox(11, 9, {boxTop(width), boxRow("Save modified FILES.BBS? [Y/n]", width), boxRow(FilesDeletedText, width),
+                        boxBottom(width)});
+    } else {
+        drawBox(23, 9, {cp437("╔════════════════════════════════╗"),
+                        cp437("║ Save modified FILES.BBS? [Y/n] ║"),
+                        cp437("╚════════════════════════════════╝")});
+    }
     return readYesNo(Answer::DefaultYes);
 }
 
-int writeList(const BrowserState& state) {
-    return writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber, state.last);
+// A list that is not saved at the exit after files were deleted.
+void tellListNotSaved() {
+    const std::size_t width = std::strlen(FilesDeletedText);
+    drawBox(11, 9, {boxTop(width), boxRow("FILES.BBS will not be saved:", width), boxRow(FilesDeletedText, width),
+                    boxBottom(width)});
+    waitForAnyKey();
+}
+
+int writeList(BrowserState& state) {
+    int written = writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber, state.last);
+    if (written == 0) state.filesDeleted = false;
+    return written;
+}
+
+// Temporary files that a killed run left in the area's directories go
+// before the area is worked on.
+void removeLeftovers(const AreaRecord& area) {
+    removeStaleTemporaryFiles(area.downloadPath);
+    std::string_view listDirectory = directoryPart(listFilePath(area.downloadPath, area.fileListPath));
+    if (!listDirectory.empty() && !sameDirectory(listDirectory, area.downloadPath))
+        removeStaleTemporaryFiles(listDirectory);
 }
 
 // Loads the list into the table and sets the state up for browsing.
 void loadList(BrowserState& state) {
+    removeLeftovers(state.area);
     int count = readFileList(state.areaPosition, 1);
     state.top = 0;
     state.cursorRow = 1;
     state.listStatus = 0;
 
+    const std::string listPath = listFilePath(state.area.downloadPath, state.area.fileListPath);
     FoundFile list;
-    if (findNormalFile(listFilePath(state.area.downloadPath, state.area.fileListPath), list) && list.readOnly) {
+    if (findNormalFile(listPath, list) && list.readOnly) {
         state.listStatus |= ReadOnlyListStatus;
         showListReadOnly();
     }
@@ -149,6 +196,12 @@ void loadList(BrowserState& state) {
     if (state.listDamage != ListDamage::None) {
         state.listStatus |= ReadOnlyListStatus;
         showListNotWhole(state.listDamage);
+    }
+    if (!directoryExists(state.area.downloadPath)) {
+        // A list can only be made where its directory exists.
+        bool listCanBeSaved = directoryExists(directoryPart(listPath));
+        if (!listCanBeSaved) state.listStatus |= ReadOnlyListStatus;
+        showDirectoryMissing(listCanBeSaved);
     }
 
     if (count == 0) {
@@ -314,8 +367,12 @@ void saveListNow(BrowserState& state) {
 }
 
 bool leaveBrowser(BrowserState& state) {
-    if (!testBit(state.listStatus, Modified) || testBit(state.listStatus, ReadOnlyList)) return true;
-    if (!askSave()) return true;
+    if (!testBit(state.listStatus, Modified)) return true;
+    if (testBit(state.listStatus, ReadOnlyList)) {
+        if (state.filesDeleted) tellListNotSaved();
+        return true;
+    }
+    if (!askSave(state.filesDeleted)) return true;
     return writeList(state) == 0;
 }
 

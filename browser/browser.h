@@ -21,6 +21,7 @@ struct BrowserState {
     int cursorRow = 1;          // 1..21; the entry under the cursor is top + cursorRow - 1
     int last = 0;               // last slot in use
     int listStatus = 0;         // Modified, ReadOnlyList
+    bool filesDeleted = false;  // D, Alt-D, M or Alt-M deleted files since the list was last saved
     ListDamage listDamage = ListDamage::None;   // the list was not read whole: never written back
 };
 

@@ -47,24 +47,38 @@ bool askAboutTagged(const char* verb) {
     return readYesNo(Answer::DefaultNo);
 }
 
-void tellNotDeleted(const std::string& name) {
-    drawBox(18, 9, {cp437("╔════════════════════════════════════════╗"),
-                    cp437("║ The file              was not deleted; ║"),
-                    cp437("║ its entry stays in the list.           ║"),
-                    cp437("╚════════════════════════════════════════╝")});
+constexpr int TellWidth = 38;   // the text rows of the boxes that tell, at column 18
+
+void tellCdRomKeepsFiles() {
+    drawBox(18, 9, {boxTop(TellWidth), boxRow("This area is on CD-ROM: its files and", TellWidth),
+                    boxRow("their entries stay.", TellWidth), boxBottom(TellWidth)});
+    waitForAnyKey();
+}
+
+}  // namespace
+
+void tellNotDeleted(const std::string& name, FileDeletion why) {
+    if (why == FileDeletion::ListFile) {
+        drawBox(18, 9, {boxTop(TellWidth), boxRow("The file              was not deleted:", TellWidth),
+                        boxRow("it belongs to the file lists. Its", TellWidth),
+                        boxRow("entry stays in the list.", TellWidth), boxBottom(TellWidth)});
+    } else {
+        drawBox(18, 9, {boxTop(TellWidth), boxRow("The file              was not deleted;", TellWidth),
+                        boxRow("its entry stays in the list.", TellWidth), boxBottom(TellWidth)});
+    }
     writeNameAt(29, 10, name);
     waitForAnyKey();
 }
 
 void tellTaggedNotDeleted(int count) {
-    drawBox(18, 9, {cp437("╔════════════════════════════════════════╗"),
-                    cp437("║       file(s) could not be deleted;    ║"),
-                    cp437("║ their entries stay in the list.        ║"),
-                    cp437("╚════════════════════════════════════════╝")});
-    gotoXY(20, 10);
-    consolePrintf("%5d", count);
+    char first[48];
+    std::snprintf(first, sizeof first, "%5d file(s) could not be deleted;", count);
+    drawBox(18, 9, {boxTop(TellWidth), boxRow(first, TellWidth), boxRow("their entries stay in the list.", TellWidth),
+                    boxBottom(TellWidth)});
     waitForAnyKey();
 }
+
+namespace {
 
 // What the list and the page do after one slot went: the page stays full at
 // the end of the list, and the cursor never stands past the last entry.
@@ -92,8 +106,10 @@ void removeSlot(BrowserState& state, int slot) {
 
 }  // namespace
 
-bool nameStaysInArea(std::string_view name) {
-    return name.find_first_of("\\/:") == std::string_view::npos && name.find("..") == std::string_view::npos;
+void removeMarkedSlots(BrowserState& state, const std::vector<bool>& marked) {
+    int removed = removeMarkedEntries(state.last, marked);
+    for (int k = 0; k < removed; ++k) followRemoval(state);
+    finishRemoval(state);
 }
 
 std::string slotFilePath(const BrowserState& state, int slot) {
@@ -135,14 +151,22 @@ void removeTaggedEntriesOf(BrowserState& state, bool confirmed) {
     finishRemoval(state);
 }
 
-// A file that is no longer there counts as deleted: its entry may go.
-bool deleteFileFromDisk(const BrowserState& state, int slot) {
+// A file that is no longer there counts as deleted: its entry may go. The
+// area's own list files are never deleted, whatever name an entry gives them.
+FileDeletion deleteFileFromDisk(BrowserState& state, int slot) {
     const FileRecord& record = slotRecord(slot);
-    if (record.size <= 0 || record.name.empty()) return true;   // off-line, or a comment line
-    if (!nameStaysInArea(record.name)) return false;
+    if (record.size <= 0 || record.name.empty()) return FileDeletion::NoFile;   // off-line, or a comment line
+    if (!nameStaysInArea(record.name)) return FileDeletion::Failed;
+    if (belongsToTheLists(state.area, record.name)) return FileDeletion::ListFile;
     const std::string path = slotFilePath(state, slot);
-    return deleteFile(path) || !fileExists(path);
+    if (deleteFile(path)) {
+        state.filesDeleted = true;
+        return FileDeletion::Deleted;
+    }
+    return fileExists(path) ? FileDeletion::Failed : FileDeletion::NoFile;
 }
+
+bool areaKeepsItsFiles(const BrowserState& state) { return state.area.fileListPath[0] != '\0'; }
 
 void deleteOneEntry(BrowserState& state, bool confirmed) {
     int slot = cursorSlot(state);
@@ -150,28 +174,38 @@ void deleteOneEntry(BrowserState& state, bool confirmed) {
         useDefaultColors();
         return;
     }
-    if (state.area.fileListPath[0] == '\0' && !deleteFileFromDisk(state, slot)) {
-        tellNotDeleted(slotRecord(slot).name);
-        useDefaultColors();
-        return;
+    if (!areaKeepsItsFiles(state)) {
+        FileDeletion deletion = deleteFileFromDisk(state, slot);
+        if (deletion == FileDeletion::ListFile || deletion == FileDeletion::Failed) {
+            tellNotDeleted(slotRecord(slot).name, deletion);
+            useDefaultColors();
+            return;
+        }
     }
     removeOneEntry(state, true);
 }
 
-// Files that could not be deleted keep their entries: they are untagged, so
-// that removing the tagged entries passes them by (in a CD-ROM area nothing
-// is removed, and they stay tagged with the others).
+// Files that are not deleted keep their entries: they are untagged, so that
+// removing the tagged entries passes them by. In a CD-ROM area, where no
+// entry is removed, no file is deleted either.
 void deleteTaggedEntries(BrowserState& state, bool confirmed) {
+    if (onCdRom(state)) {
+        tellCdRomKeepsFiles();
+        useDefaultColors();
+        return;
+    }
     if (!confirmed && !askAboutTagged("Delete")) {
         useDefaultColors();
         return;
     }
     int failed = 0;
-    if (state.area.fileListPath[0] == '\0') {
+    if (!areaKeepsItsFiles(state)) {
         for (int slot = 0; slot <= state.last; ++slot) {
-            if (!isTagged(slot) || deleteFileFromDisk(state, slot)) continue;
-            ++failed;
-            if (!onCdRom(state)) clearTag(slot);
+            if (!isTagged(slot)) continue;
+            FileDeletion deletion = deleteFileFromDisk(state, slot);
+            if (deletion == FileDeletion::ListFile) tellNotDeleted(slotRecord(slot).name, deletion);
+            if (deletion == FileDeletion::Failed) ++failed;
+            if (deletion == FileDeletion::ListFile || deletion == FileDeletion::Failed) clearTag(slot);
         }
     }
     if (failed > 0) tellTaggedNotDeleted(failed);

@@ -2,15 +2,14 @@
 // cursor (slot top + cursorRow - 1) or on every tagged entry, and returns to
 // the browser, which redraws the page.
 #pragma once
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "areas/areafiles.h"
 #include "browser/browser.h"
 
-// A name from FILES.BBS is outside input: one that holds a path ("\", "/",
-// ":" or "..") would reach outside the download directory and is never
-// deleted, dated, copied, opened or run. Removing it from the list still works.
-bool nameStaysInArea(std::string_view name);
 // The file of a slot: the area's download path followed by the name.
 std::string slotFilePath(const BrowserState& state, int slot);
 
@@ -25,9 +24,25 @@ void removeOneEntry(BrowserState& state, bool confirmed);      // R
 void removeTaggedEntriesOf(BrowserState& state, bool confirmed);   // Alt-R
 void deleteOneEntry(BrowserState& state, bool confirmed);      // D, Del
 void deleteTaggedEntries(BrowserState& state, bool confirmed); // Alt-D
+// What deleting an entry's file came to.
+enum class FileDeletion {
+    Deleted,
+    NoFile,     // off-line, a comment line, or the file is gone already
+    ListFile,   // the file belongs to the lists (areafiles.h): never deleted
+    Failed,     // it could not be deleted, or its name leads out of the area
+};
 // Deletes the slot's file from the download directory when the entry is on
-// line (size above 0); false when that file could not be deleted.
-bool deleteFileFromDisk(const BrowserState& state, int slot);
+// line (size above 0), and notes in the state that files were deleted.
+FileDeletion deleteFileFromDisk(BrowserState& state, int slot);
+// Whether the area never deletes its files: it has a separate list, whose
+// download directory other areas may share.
+bool areaKeepsItsFiles(const BrowserState& state);
+// The boxes that tell why files stay: one file, or a count of them.
+void tellNotDeleted(const std::string& name, FileDeletion why);
+void tellTaggedNotDeleted(int count);
+// Removes the slots marked in `marked` from the list, the page following as
+// for every removal; the list is marked modified.
+void removeMarkedSlots(BrowserState& state, const std::vector<bool>& marked);
 
 // File dates, area information, archive view (commands.cpp).
 void touchOneFile(BrowserState& state);           // F
@@ -59,15 +74,25 @@ void copyOneEntry(BrowserState& state);           // C
 void moveOneEntry(BrowserState& state);           // M
 void copyTaggedEntries(BrowserState& state);      // Alt-C
 void moveTaggedEntries(BrowserState& state);      // Alt-M
-// Copies ('C') or moves ('M') the entry of slot first + row - 1 of the area at
-// currentArea (its files in sourceDirectory) into the destination area, which
-// the sysop chooses in the selector when destinationArea is 0: the file
-// (none for an off-line entry) and the entry, appended to the destination's
-// list. Returns the destination for a walk over tagged entries to go on with,
-// or 0 when the walk is to stop. carriedOver tells whether the entry arrived;
-// only then may a move delete its source.
-int copyOrMoveEntry(int first, int row, char operation, int currentArea, int destinationArea,
-                    const char* sourceDirectory, bool& carriedOver);
+// What a walk of copies or moves carries from one entry to the next: the
+// destination that the sysop chose once, and the names its list holds.
+struct CopyWalk {
+    char operation = 'C';       // 'C' copy, 'M' move
+    int destinationArea = 0;    // 0 until chosen
+    AreaRecord destination{};
+    std::set<std::string> destinationNames;   // the file names of its list, upper-cased
+    bool destinationNamesRead = false;
+};
+// Copies or moves the entry of slot first + row - 1 of the area `source` (at
+// SYSFILE.DAT position currentArea) into the walk's destination, which the
+// sysop chooses in the selector the first time: the file (none for an
+// off-line entry), and the entry, which takes the place of the destination
+// list's entry for the file when it has one and is appended otherwise.
+// Returns the destination for the walk to go on with, or 0 when it is to
+// stop. carriedOver tells whether the entry arrived; only then may a move
+// delete its source.
+int copyOrMoveEntry(int first, int row, const AreaRecord& source, int currentArea, CopyWalk& walk,
+                    bool& carriedOver);
 
 // Descriptions from FILE_ID.DIZ, picture sizes and the picture viewer
 // (import.cpp, pictures.cpp).

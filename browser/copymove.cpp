@@ -4,10 +4,13 @@
 // destination area uses.
 #include "browser/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "areas/areafiles.h"
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
@@ -15,6 +18,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "os/files.h"
+#include "os/paths.h"
 #include "ui/frame.h"
 
 namespace {
@@ -25,6 +29,8 @@ constexpr int ProgressRefreshBlocks = 64;   // the byte count reaches the termin
 // Why an entry was not carried over.
 enum class CopyProblem {
     NameLeavesArea,
+    ListFile,
+    ListUnreadable,
     SharedDirectory,
     SourceUnreadable,
     TargetUnwritable,
@@ -40,6 +46,8 @@ struct ProblemText {
 ProblemText problemText(CopyProblem problem) {
     switch (problem) {
     case CopyProblem::NameLeavesArea: return {"Its name leads out of the file area;", "it is skipped."};
+    case CopyProblem::ListFile: return {"It belongs to the file lists; it is", "skipped."};
+    case CopyProblem::ListUnreadable: return {"The destination list cannot be", "read."};
     case CopyProblem::SharedDirectory: return {"Both areas use the same directory", "or the same list."};
     case CopyProblem::SourceUnreadable: return {"It cannot be read.", ""};
     case CopyProblem::TargetUnwritable: return {"It cannot be written into the", "destination directory."};
@@ -87,50 +95,44 @@ bool askReplace(const std::string& name) {
     return readYesNo(Answer::DefaultYes);
 }
 
+// A byte count of the progress box: right-aligned in seven columns, a
+// longer one running on into the blanks after them, never onto the border.
+std::string byteCountField(long long count) {
+    constexpr int FieldWidth = 16;   // from column 43 up to the border
+    constexpr long long Widest = 9999999999999999LL;
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%7lld", std::min(std::max(count, 0LL), Widest));
+    std::string field = digits;
+    field.resize(FieldWidth, ' ');
+    return field;
+}
+
 void drawProgressBox(const FileRecord& record, char operation) {
-    char sizeRow[60];
-    std::snprintf(sizeRow, sizeof sizeRow, "║ Total file-size      : %7d         ║", static_cast<int>(record.size));
     std::string fileRow = std::string("║ File              is being ") + operationWord(operation) + "     ║";
-    drawBox(18, 8, {cp437("╔") + cp437Repeated("═", 40) + cp437("╗"), cp437(fileRow), cp437(sizeRow),
-                    cp437("║ Total bytes processed:       0         ║"),
+    drawBox(18, 8, {cp437("╔") + cp437Repeated("═", 40) + cp437("╗"), cp437(fileRow),
+                    cp437("║ Total file-size      : ") + byteCountField(record.size) + cp437("║"),
+                    cp437("║ Total bytes processed: ") + byteCountField(0) + cp437("║"),
                     cp437("╚") + cp437Repeated("═", 40) + cp437("╝")});
     writeAt(25, 9, boxText(record.name, NameWidth));
 }
 
-void showBytesProcessed(long long total) {
-    char count[24];
-    std::snprintf(count, sizeof count, "%7lld", total);
-    writeAt(43, 11, count);
-}
-
-// The entry as the list writer writes a file entry: the name in its field,
-// the first description line, then every further line after " >".
-std::string appendedEntry(const FileRecord& record) {
-    std::string text = record.name;
-    text.append(nameFiller(record.name.size()), ' ');
-    std::string_view description = record.description;
-    std::size_t separator = description.find(static_cast<char>(LineSeparator));
-    text += description.substr(0, separator);
-    text += '\n';
-    while (separator != std::string_view::npos) {
-        description.remove_prefix(separator + 1);
-        if (description.empty()) break;   // a separator at the end gives no line
-        separator = description.find(static_cast<char>(LineSeparator));
-        text += " >";
-        text += description.substr(0, separator);
-        text += '\n';
-    }
-    return text;
-}
+void showBytesProcessed(long long total) { writeAt(43, 11, byteCountField(total)); }
 
 // Whether the destination works on this area's own files: the same download
 // directory, or the same list, however the paths are spelt.
-bool sharesSourceArea(int currentArea, const char* sourceDirectory, const AreaRecord& destination) {
-    if (sameDirectory(sourceDirectory, destination.downloadPath)) return true;
-    AreaRecord source;
-    if (!readAreaRecord(currentArea, source)) return false;
-    return namesSameFile(listFilePath(source.downloadPath, source.fileListPath),
+bool sharesSourceArea(const AreaRecord& source, const AreaRecord& destination) {
+    return sameDirectory(source.downloadPath, destination.downloadPath) ||
+           namesSameFile(listFilePath(source.downloadPath, source.fileListPath),
                          listFilePath(destination.downloadPath, destination.fileListPath));
+}
+
+// A file that belongs to the lists of either area is never copied or moved,
+// nor is any file copied over one of them.
+bool touchesTheLists(const AreaRecord& source, const AreaRecord& destination, const std::string& name) {
+    const std::string sourcePath = std::string(source.downloadPath) + name;
+    const std::string targetPath = std::string(destination.downloadPath) + name;
+    return belongsToTheLists(source, name) || isListFileOfArea(destination, sourcePath) ||
+           isListFileOfArea(destination, targetPath);
 }
 
 CopyProblem problemOf(CopyFault fault) {
@@ -154,67 +156,114 @@ CopyFault copyWithProgress(FILE* source, const std::string& targetPath, bool rep
 
 }  // namespace
 
-int copyOrMoveEntry(int first, int row, char operation, int currentArea, int destinationArea,
-                    const char* sourceDirectory, bool& carriedOver) {
+namespace {
+
+// Chooses the destination (once per walk) and reads its record; false when
+// the walk is to stop before any entry.
+bool chooseDestination(int currentArea, CopyWalk& walk) {
+    if (walk.destinationArea == 0) {
+        int chosen = selectArea(currentArea, SelectDestination);
+        walk.destinationArea = chosen == AreaFileMissing ? 0 : chosen;
+        if (walk.destinationArea == currentArea) {
+            refuseCurrentArea(walk.operation);
+            walk.destinationArea = 0;
+            return false;
+        }
+        if (walk.destinationArea == 0) return false;
+        if (!readAreaRecord(walk.destinationArea, walk.destination)) {
+            walk.destinationArea = 0;
+            return false;
+        }
+    }
+    return !isCdRomArea(walk.destination);
+}
+
+std::string destinationListPath(const CopyWalk& walk) {
+    return listFilePath(walk.destination.downloadPath, walk.destination.fileListPath);
+}
+
+// Puts the entry into the destination's list: in place of the entry that
+// names the file already (the list names each file once), else at its end.
+bool addToDestinationList(CopyWalk& walk, const FileRecord& record) {
+    std::string entry;
+    appendEntryLines(entry, record);
+    const std::string listPath = destinationListPath(walk);
+    std::string name = upperCasedName(record.name);
+    if (walk.destinationNames.count(name) != 0) {
+        std::string bytes;
+        FoundFile list;
+        if (!findNormalFile(listPath, list) || list.readOnly || !readWholeFile(listPath, bytes)) return false;
+        if (replaceEntryInListBytes(bytes, record.name, entry)) return replaceFileBytes(listPath, "", bytes);
+        // The entry went meanwhile: the file is listed anew.
+    }
+    if (!appendTextFile(listPath, entry)) return false;
+    walk.destinationNames.insert(std::move(name));
+    return true;
+}
+
+}  // namespace
+
+int copyOrMoveEntry(int first, int row, const AreaRecord& source, int currentArea, CopyWalk& walk,
+                    bool& carriedOver) {
     carriedOver = false;
-    if (destinationArea == 0) {
-        destinationArea = selectArea(currentArea, SelectDestination);
-        if (destinationArea == AreaFileMissing) destinationArea = 0;
-    }
-    if (destinationArea == currentArea) {
-        refuseCurrentArea(operation);
-        return 0;
-    }
-    if (destinationArea == 0) return 0;
-    AreaRecord destination;
-    if (!readAreaRecord(destinationArea, destination) || isCdRomArea(destination)) return 0;
+    if (!chooseDestination(currentArea, walk)) return 0;
+    const int destinationArea = walk.destinationArea;
+    const char operation = walk.operation;
 
     const int slot = first + row - 1;
     if (slot < 0 || slot >= static_cast<int>(fileTable.entries.size())) return 0;
     FileRecord& record = slotRecord(slot);
     const bool tagged = testBit(record.flags, Tagged) != 0;
     // A skipped entry is untagged, so that a move leaves it where it is.
-    if (!nameStaysInArea(record.name)) {
-        tellProblem(record.name, operation, CopyProblem::NameLeavesArea);
+    if (!nameStaysInArea(record.name) || touchesTheLists(source, walk.destination, record.name)) {
+        tellProblem(record.name, operation,
+                    nameStaysInArea(record.name) ? CopyProblem::ListFile : CopyProblem::NameLeavesArea);
         record.flags &= ~TaggedFlag;
         return destinationArea;
     }
-    if (sharesSourceArea(currentArea, sourceDirectory, destination)) {
+    if (sharesSourceArea(source, walk.destination)) {
         tellProblem(record.name, operation, CopyProblem::SharedDirectory);
         return 0;
     }
+    if (!walk.destinationNamesRead) {
+        if (!readListedNames(destinationListPath(walk), walk.destinationNames)) {
+            tellProblem(record.name, operation, CopyProblem::ListUnreadable);
+            return 0;
+        }
+        walk.destinationNamesRead = true;
+    }
 
-    FILE* source = nullptr;
+    FILE* sourceFile = nullptr;
     if (record.size > 0) {
-        source = openFile(std::string(sourceDirectory) + record.name, "rb");
-        if (!source) {
+        sourceFile = openFile(std::string(source.downloadPath) + record.name, "rb");
+        if (!sourceFile) {
             tellProblem(record.name, operation, CopyProblem::SourceUnreadable);
             return 0;
         }
     }
-    const std::string targetPath = std::string(destination.downloadPath) + record.name;
+    const std::string targetPath = std::string(walk.destination.downloadPath) + record.name;
     const bool targetExists = fileExists(targetPath);
     if (targetExists && !askReplace(record.name)) {
-        if (source) std::fclose(source);
+        if (sourceFile) std::fclose(sourceFile);
         if (!tagged) return 0;
         record.flags &= ~TaggedFlag;
         return destinationArea;
     }
 
     drawProgressBox(record, operation);
-    if (source) {
-        CopyFault fault = copyWithProgress(source, targetPath, targetExists);
-        std::fclose(source);
+    if (sourceFile) {
+        CopyFault fault = copyWithProgress(sourceFile, targetPath, targetExists);
+        std::fclose(sourceFile);
         refreshConsole();
         if (fault != CopyFault::None) {
             tellProblem(record.name, operation, problemOf(fault));
             return 0;
         }
     }
-    if (!appendTextFile(listFilePath(destination.downloadPath, destination.fileListPath), appendedEntry(record))) {
+    if (!addToDestinationList(walk, record)) {
         // Nothing arrives: a copy made just now goes again (one that
         // replaced a file cannot be taken back, and stays).
-        if (source && !targetExists) deleteFile(targetPath);
+        if (sourceFile && !targetExists) deleteFile(targetPath);
         tellProblem(record.name, operation, CopyProblem::ListUnwritable);
         return 0;
     }
@@ -224,30 +273,83 @@ int copyOrMoveEntry(int first, int row, char operation, int currentArea, int des
 
 namespace {
 
+// A move out of an area that never deletes its files is a copy: the file
+// and its entry stay, and the sysop is told.
+void tellMoveKeptFiles(const BrowserState& state, int count, const std::string& name) {
+    constexpr int Width = 38;
+    char first[48];
+    if (count == 1)
+        std::snprintf(first, sizeof first, "The file              was copied;");
+    else
+        std::snprintf(first, sizeof first, "%5d files were copied;", count);
+    const char* why = isCdRomArea(state.area) ? "this area lies on CD-ROM." : "this area has a list of its own.";
+    drawBox(18, 9, {boxTop(Width), boxRow(first, Width), boxRow("they stay here with their entries, as", Width),
+                    boxRow(why, Width), boxBottom(Width)});
+    if (count == 1) writeAt(29, 10, boxText(name, NameWidth));
+    waitForAnyKey();
+}
+
+// Finishes a move: each entry that arrived has its source file deleted and
+// leaves the list, whether or not the walk went through to its end. Where
+// the file stays (an area that keeps its files, a file that could not be
+// deleted), its entry stays too, untagged, and the sysop is told. With
+// taggedComments, tagged comment lines go as well (a walk over the tagged
+// entries that went through).
+void finishMove(BrowserState& state, const std::vector<int>& arrived, bool taggedComments) {
+    std::vector<bool> leaving(static_cast<std::size_t>(state.last) + 1, false);
+    const bool keepsFiles = areaKeepsItsFiles(state) || isCdRomArea(state.area);
+    int kept = 0, failed = 0;
+    for (int slot : arrived) {
+        FileDeletion deletion = keepsFiles ? FileDeletion::Failed : deleteFileFromDisk(state, slot);
+        if (deletion == FileDeletion::Deleted || deletion == FileDeletion::NoFile) {
+            leaving[static_cast<std::size_t>(slot)] = true;
+            continue;
+        }
+        slotRecord(slot).flags &= ~TaggedFlag;
+        if (keepsFiles) ++kept;
+        else ++failed;
+    }
+    if (taggedComments && !isCdRomArea(state.area))
+        for (int slot = 0; slot <= state.last; ++slot)
+            if (slotRecord(slot).name.empty() && testBit(slotRecord(slot).flags, Tagged))
+                leaving[static_cast<std::size_t>(slot)] = true;
+
+    const std::string firstName = arrived.empty() ? "" : slotRecord(arrived.front()).name;
+    if (kept > 0) tellMoveKeptFiles(state, kept, firstName);
+    if (failed == 1 && arrived.size() == 1) tellNotDeleted(firstName, FileDeletion::Failed);
+    else if (failed > 0) tellTaggedNotDeleted(failed);
+    useDefaultColors();
+    if (std::find(leaving.begin(), leaving.end(), true) != leaving.end()) removeMarkedSlots(state, leaving);
+}
+
 void copyOrMoveUnderCursor(BrowserState& state, char operation) {
-    if (slotRecord(cursorSlot(state)).name.empty()) return;
+    const int slot = cursorSlot(state);
+    if (slotRecord(slot).name.empty()) return;
+    CopyWalk walk;
+    walk.operation = operation;
     bool carriedOver = false;
-    copyOrMoveEntry(state.top, state.cursorRow, operation, state.areaPosition, 0, state.area.downloadPath,
-                    carriedOver);
-    if (operation == 'M' && carriedOver) deleteOneEntry(state, true);
+    copyOrMoveEntry(state.top, state.cursorRow, state.area, state.areaPosition, walk, carriedOver);
+    if (operation == 'M' && carriedOver) finishMove(state, {slot}, false);
 }
 
 // The destination is chosen once, by the first entry; a result of 0 ends the
-// walk, and a move then deletes nothing. A move deletes the entries still
-// tagged when the walk went through: those carried over (and any tagged
-// comment lines, which the walk passed by).
+// walk. A copied entry is untagged; a moved one leaves the list (finishMove).
 void copyOrMoveTagged(BrowserState& state, char operation) {
-    int destination = 0;
+    CopyWalk walk;
+    walk.operation = operation;
+    std::vector<int> arrived;
+    bool wentThrough = true;
     for (int slot = 0; slot <= state.last; ++slot) {
         const FileRecord& record = slotRecord(slot);
         if (!testBit(record.flags, Tagged) || record.name.empty()) continue;
         bool carriedOver = false;
-        destination = copyOrMoveEntry(slot, 1, operation, state.areaPosition, destination, state.area.downloadPath,
-                                      carriedOver);
-        if (destination == 0) return;
+        if (copyOrMoveEntry(slot, 1, state.area, state.areaPosition, walk, carriedOver) == 0) wentThrough = false;
+        if (carriedOver) arrived.push_back(slot);
+        if (!wentThrough) break;
         if (operation == 'C') slotRecord(slot).flags &= ~TaggedFlag;
     }
-    if (operation == 'M' && destination != 0) deleteTaggedEntries(state, true);
+    if (operation == 'M' && (wentThrough || !arrived.empty()) && walk.destinationArea != 0)
+        finishMove(state, arrived, wentThrough);
 }
 
 }  // namespace

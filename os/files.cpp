@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ bool writableByUs(const struct stat& info) {
 
 // Size and write permission of a found file, from its status.
 void fillFileSize(const struct stat& info, FoundFile& found) {
-    found.size = info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
+    found.size = static_cast<int64_t>(info.st_size);
     found.readOnly = !(info.st_mode & S_IWUSR) || !writableByUs(info);
 }
 
@@ -197,12 +198,16 @@ FILE* openFile(std::string_view dosPath, const char* mode) {
     std::string path = hostPath(dosPath);
     struct stat info;
     // Only files: a directory or a device is never opened as one.
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
     return std::fopen(path.c_str(), mode);
 }
 
 TextReader::TextReader(std::string_view dosPath, std::size_t lineBound) : lineBound_(lineBound) {
     file_ = openFile(dosPath, "rb");
+    if (!file_) openError_ = errno;
 }
 
 TextReader::~TextReader() {
@@ -432,13 +437,25 @@ bool copyInto(const std::string& from, const std::string& to) {
     return ok;
 }
 
+// The path of the temporary file made for `path`, beside it.
+std::string temporaryPathFor(const std::string& path) {
+    return parentDirectory(path) + "/" + temporaryNameFor(namePart(path));
+}
+
 // Keeps the file at `file` under the name `backup`: a second name for it, or
-// a copy where names cannot be shared (another file system).
+// a copy where names cannot be shared (another file system). It is made
+// under a temporary name and renamed over the previous backup, so that a
+// crash at any moment leaves the one or the other.
 bool keepBackupOf(const std::string& file, const std::string& backup) {
     struct stat info;
-    if (::lstat(backup.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || ::unlink(backup.c_str()) != 0)) return false;
-    if (::link(file.c_str(), backup.c_str()) == 0) return true;
-    return errno != EEXIST && copyInto(file, backup);
+    if (::lstat(backup.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+    const std::string temporary = temporaryPathFor(backup);
+    ::unlink(temporary.c_str());   // a stale one; a link there is removed, not followed
+    if (::link(file.c_str(), temporary.c_str()) != 0 && (errno == EEXIST || !copyInto(file, temporary))) return false;
+    bool renamed = ::rename(temporary.c_str(), backup.c_str()) == 0;
+    // Renaming a name over another name of the same file leaves both.
+    ::unlink(temporary.c_str());
+    return renamed;
 }
 
 // A path with its directory part resolved through every link, the name itself
@@ -457,6 +474,10 @@ std::string entryPath(const std::string& path) {
 }  // namespace
 
 bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, std::string_view text) {
+    return replaceFileBytes(dosPath, backupDosPath, crLfText(text));
+}
+
+bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, std::string_view bytes) {
     std::string target = hostPath(dosPath);
     struct stat old;
     bool existed = ::stat(target.c_str(), &old) == 0;
@@ -467,21 +488,23 @@ bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, s
         target = real;
         std::free(real);
     }
-    const std::string temporary = target + ".$$$";
-    ::unlink(temporary.c_str());   // a stale one from an interrupted save; a link there is removed, not followed
+    const std::string temporary = temporaryPathFor(target);
+    ::unlink(temporary.c_str());   // a stale one; a link there is removed, not followed
     int fd = createExclusive(temporary, existed ? old.st_mode & 07777 : 0666);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, crLfText(text));
+    bool ok = writeAll(fd, bytes);
     if (existed) {
         keepOwner(fd, old);
         if (::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
     }
     if (::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
-    if (ok && existed) ok = keepBackupOf(target, hostPath(backupDosPath));
+    if (ok && existed && !backupDosPath.empty()) ok = keepBackupOf(target, hostPath(backupDosPath));
     if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
+        int cause = errno;
         ::unlink(temporary.c_str());
+        errno = cause;
         return false;
     }
     syncDirectoryOf(target);
@@ -506,6 +529,82 @@ std::string readFirstBytes(std::string_view dosPath, std::size_t count) {
     bytes.resize(std::fread(bytes.data(), 1, count, file));
     std::fclose(file);
     return bytes;
+}
+
+namespace {
+
+constexpr std::string_view TemporaryEnd = ".$$$";
+
+// The process id that a temporary name carries, or 0.
+long processOfTemporaryName(std::string_view name) {
+    if (!isHidden(name) || !isTemporaryFileName(name)) return 0;
+    name.remove_suffix(TemporaryEnd.size());
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size() || name.size() - dot > 11) return 0;
+    long pid = 0;
+    for (char ch : name.substr(dot + 1)) {
+        if (ch < '0' || ch > '9') return 0;
+        pid = pid * 10 + (ch - '0');
+    }
+    return pid;
+}
+
+// A process that cannot be signalled for want of permission is alive.
+bool processIsGone(long pid) { return pid > 0 && pid <= INT_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+std::string temporaryNameFor(std::string_view name) {
+    return "." + std::string(name) + "." + std::to_string(::getpid()) + std::string(TemporaryEnd);
+}
+
+bool isTemporaryFileName(std::string_view name) {
+    return name.size() > TemporaryEnd.size() && name.substr(name.size() - TemporaryEnd.size()) == TemporaryEnd;
+}
+
+void removeStaleTemporaryFiles(std::string_view dosDirectory) {
+    DIR* dir = ::opendir(hostPath(dosDirectory).c_str());
+    if (!dir) return;
+    int fd = ::dirfd(dir);
+    while (dirent* found = ::readdir(dir)) {
+        if (!processIsGone(processOfTemporaryName(found->d_name))) continue;
+        struct stat info;
+        // Files and links only; a link is removed, never followed.
+        if (::fstatat(fd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+            ::unlinkat(fd, found->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+std::string openFailureText(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EISDIR: return "it is a directory";
+    case EINVAL: return "it is not a regular file";
+    }
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+void letOversizedWritesFail() { ::signal(SIGXFSZ, SIG_IGN); }
+
+bool readWholeFile(std::string_view dosPath, std::string& bytes) {
+    bytes.clear();
+    FILE* file = openFile(dosPath, "rb");
+    if (!file) return false;
+    char block[65536];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+bool directoryExists(std::string_view dosPath) {
+    struct stat info;
+    return ::stat(hostPath(dosPath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool fileExists(std::string_view dosPath) {
@@ -711,7 +810,7 @@ CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExi
     }
     // A hidden name, so that a copy cut off by a crash is never listed as a
     // file of the area; a stale one of an earlier copy is removed first.
-    const std::string temporary = parentDirectory(target) + "/." + std::string(namePart(target)) + ".$$$";
+    const std::string temporary = temporaryPathFor(target);
     ::unlink(temporary.c_str());
     int out = createExclusive(temporary, 0666);
     if (out < 0) return CopyFault::TargetUnwritable;

@@ -13,7 +13,7 @@
 
 struct FoundFile {
     std::string name;       // as stored on disk
-    int32_t size = 0;       // bytes (files of 2 GiB and more read as INT32_MAX)
+    int64_t size = 0;       // bytes
     uint16_t fatDate = 0;   // day bits 0-4, month 5-8, years since 1980 9-15
     uint16_t fatTime = 0;   // seconds/2 bits 0-4, minutes 5-10, hours 11-15
     bool readOnly = false;
@@ -54,7 +54,9 @@ private:
 bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing,
                    ListingDetail detail = ListingDetail::EveryFile);
 
-// Opens a file as bytes; mode as for fopen ("rb", "wb", "ab", "r+b").
+// Opens a file as bytes; mode as for fopen ("rb", "wb", "ab", "r+b"). Only a
+// regular file is opened: for a directory errno is EISDIR, for another kind
+// of file EINVAL.
 FILE* openFile(std::string_view dosPath, const char* mode);
 
 // Reads a text file line by line: a line ends at LF, at CR LF, or at a CR
@@ -69,6 +71,9 @@ public:
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
     bool isOpen() const { return file_ != nullptr; }
+    // Why the file could not be opened: an errno value (ENOENT: it does not
+    // exist; EISDIR: a directory; EINVAL: another kind of file, not a regular one).
+    int openError() const { return openError_; }
     // The next line without its line end; false at the end of the file.
     // hadLineEnd tells whether a line end followed it. The view stays valid
     // until the next call.
@@ -85,6 +90,7 @@ private:
     void lookPastEndMark();
     void findZeroByte(std::size_t from);
     FILE* file_ = nullptr;
+    int openError_ = 0;
     std::size_t lineBound_;
     bool ended_ = false;
     bool lineCut_ = false, dataAfterEndMark_ = false, readFailed_ = false;
@@ -97,15 +103,30 @@ private:
     bool lineHoldsZero_ = false;
 };
 
+// The name under which a file is made before one rename puts it in place:
+// hidden, so that no directory search ever finds it, and carrying the
+// process id, so that a later run can tell one that a process left behind
+// when it was killed ("." + name + "." + pid + ".$$$").
+std::string temporaryNameFor(std::string_view name);
+// Whether a name is one of those temporary names, or the "NAME.$$$" that
+// earlier versions made: never a file of an area.
+bool isTemporaryFileName(std::string_view name);
+// Removes from a directory the temporary files whose process is gone.
+void removeStaleTemporaryFiles(std::string_view dosDirectory);
+
 // Puts `text` (every LF written as CR LF) in place of the file at dosPath
 // without ever losing it. The new contents are written beside the file (for
 // a symbolic link: beside the file it leads to, which is the file replaced),
 // into a temporary file created afresh and never through a link, flushed to
 // the disk and given the old file's permissions, owner and group where the
-// system allows. The old file is kept under backupDosPath (a name of its own;
-// a previous backup there is deleted), then one rename puts the new file in
-// place. false when the file could not be replaced: it is then unchanged.
+// system allows. The old file is kept under backupDosPath (made under a
+// temporary name and renamed over the previous backup, so that one of the two
+// is always there), then one rename puts the new file in place. false when
+// the file could not be replaced: it is then unchanged, and errno tells why.
 bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, std::string_view text);
+// The same with the bytes written as they stand; an empty backupDosPath
+// keeps no backup.
+bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, std::string_view bytes);
 // The text with every LF as CR LF.
 std::string crLfText(std::string_view text);
 // Whether `otherDosPath` names the file at fileDosPath itself: the same
@@ -115,8 +136,15 @@ bool namesSameFile(std::string_view fileDosPath, std::string_view otherDosPath);
 // The first `count` bytes of a file (fewer when it is shorter); "" when it
 // cannot be read.
 std::string readFirstBytes(std::string_view dosPath, std::size_t count);
+// Every byte of a regular file; false when it cannot be read whole.
+bool readWholeFile(std::string_view dosPath, std::string& bytes);
+
+// Why a file could not be opened, in words for the sysop ("permission
+// denied", "it is a directory", ...), from openFile's errno.
+std::string openFailureText(int error);
 
 bool fileExists(std::string_view dosPath);           // a normal file
+bool directoryExists(std::string_view dosPath);      // a directory, or a link to one
 bool deleteFile(std::string_view dosPath);
 // Opens a regular file for reading and writing and sets its modification
 // time through that open file; false when it cannot be opened so (missing,
@@ -158,6 +186,11 @@ CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExi
 // sees. The file is flushed to the disk; false when anything failed, and the
 // file then holds no part of the text.
 bool appendTextFile(std::string_view dosPath, std::string_view text);
+
+// A write past the process's file-size limit (ulimit -f) then fails with
+// EFBIG, as other failed writes do, instead of ending the program with
+// SIGXFSZ. Outside programs get the usual action back.
+void letOversizedWritesFail();
 
 // FAT date and time of a moment in local time; before 1980 reads as 1980-01-01.
 void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime);

@@ -22,13 +22,6 @@ int driveIndex(char letter) {
     return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-    return true;
-}
-
 bool exists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
@@ -54,7 +47,7 @@ bool findEntryIgnoringCase(const std::string& directory, std::string_view name, 
     while (dirent* entry = ::readdir(dir)) {
         std::string_view candidate = entry->d_name;
         if (candidate == "." || candidate == "..") continue;
-        if (equalsIgnoringCase(candidate, name) && (!any || candidate < found)) {
+        if (sameNameIgnoringCase(candidate, name) && (!any || candidate < found)) {
             found = std::string(candidate);
             any = true;
         }
@@ -64,6 +57,19 @@ bool findEntryIgnoringCase(const std::string& directory, std::string_view name, 
 }
 
 }  // namespace
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+    return true;
+}
+
+std::string upperCasedName(std::string_view name) {
+    std::string upper(name);
+    for (char& ch : upper) ch = asciiUpper(ch);
+    return upper;
+}
 
 void mapDrive(char driveLetter, std::string_view hostDirectory) {
     int drive = driveIndex(driveLetter);

@@ -15,6 +15,12 @@ void clearDriveMap();
 // climbs from the current directory.
 std::string hostPath(std::string_view dosPath);
 
+// Names on disk match without regard to the case of ASCII letters only,
+// whatever the locale.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+// The name with a to z as A to Z, the form in which names are compared.
+std::string upperCasedName(std::string_view name);
+
 // The directory part of a DOS path, up to and including its last separator
 // ("" when it holds none), and the name behind it.
 std::string_view directoryPart(std::string_view dosPath);

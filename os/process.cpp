@@ -59,6 +59,7 @@ void runShell(const std::string& commandLine, const char* workDirectory, bool em
     if (child == 0) {
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGQUIT, SIG_DFL);
+        ::signal(SIGXFSZ, SIG_DFL);
         if (workDirectory && ::chdir(workDirectory) != 0) ::_exit(127);
         if (emptyInput) {
             int nothing = ::open("/dev/null", O_RDONLY);

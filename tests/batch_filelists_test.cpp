@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/settings.h"
@@ -318,14 +319,16 @@ TEST_F(FileListTest, MonthsAndDayNumbersAcrossTheYearEnd) {
     }
 }
 
-// Sizes add up in 32 bits per area and are shown modulo 2^32 in the totals.
-TEST_F(FileListTest, SizeTotalsWrapAt32Bits) {
+// Files of 2 GiB and more (the ISO images of a CD-ROM area) keep their
+// whole size in the lines and in the totals, which add up in 64 bits.
+TEST_F(FileListTest, SizesBeyondFourGigabytesAreListedAndSummedWhole) {
     setAreas({{"Big files", 5, "C:\\BIG\\", "", 0, 0, false}});
     writeList(1, crlf("HUGE1.ISO    one\nHUGE2.ISO    two\nTINY.TXT     three\n"));
-    for (const char* name : {"HUGE1.ISO", "HUGE2.ISO"}) {
+    const std::pair<const char*, std::uintmax_t> huge[] = {{"HUGE1.ISO", 4500000000u}, {"HUGE2.ISO", 2147483648u}};
+    for (const auto& [name, size] : huge) {
         std::string path = host("C:\\BIG\\") + "/" + name;
         writeHostFile(path, "");
-        std::filesystem::resize_file(path, 2147483647);   // sparse: takes no room
+        std::filesystem::resize_file(path, size);   // sparse: takes no room
         setHostFileTime(path, localNoon(1998, 1, 1));
     }
     addFile(1, "TINY.TXT", 2, localNoon(1998, 1, 1));
@@ -333,10 +336,11 @@ TEST_F(FileListTest, SizeTotalsWrapAt32Bits) {
     runBatchMode("FileList");
     testing::internal::GetCapturedStdout();
     std::string all = allList();
-    EXPECT_NE(all.find("HUGE1.ISO   2147483647 01-01-98  one\r\n"), std::string::npos);
-    EXPECT_NE(all.find(" 3 file(s) found, with a size of 0 bytes.\r\n"), std::string::npos);
-    EXPECT_NE(all.find(" A total of 3 file(s) found, with a size of 0 bytes.\r\n"), std::string::npos);
-    EXPECT_EQ(listTotals.allSize, 4294967296u);
+    EXPECT_NE(all.find("HUGE1.ISO   4500000000 01-01-98  one\r\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("HUGE2.ISO   2147483648 01-01-98  two\r\n"), std::string::npos) << all;
+    EXPECT_NE(all.find(" 3 file(s) found, with a size of 6,647,483,650 bytes.\r\n"), std::string::npos);
+    EXPECT_NE(all.find(" A total of 3 file(s) found, with a size of 6,647,483,650 bytes.\r\n"), std::string::npos);
+    EXPECT_EQ(listTotals.allSize, 6647483650u);
 }
 
 // Both lists are emptied as soon as the command word is read, even when the
@@ -457,7 +461,7 @@ TEST(FileDates, FollowLocalTimeAcrossClockChanges) {
 
 TEST(FormatThousands, GroupsOfThreeDigits) {
     struct Case {
-        uint32_t value;
+        uint64_t value;
         const char* text;
     };
     for (const Case& c : std::vector<Case>{{0, "0"},
@@ -467,7 +471,9 @@ TEST(FormatThousands, GroupsOfThreeDigits) {
                                            {12345, "12,345"},
                                            {100000, "100,000"},
                                            {1234567, "1,234,567"},
-                                           {4294967295u, "4,294,967,295"}})
+                                           {4294967295u, "4,294,967,295"},
+                                           {4294967296u, "4,294,967,296"},
+                                           {UINT64_MAX, "18,446,744,073,709,551,615"}})
         EXPECT_EQ(formatThousands(c.value), c.text) << c.value;
 }
 

@@ -194,7 +194,7 @@ TEST_F(BatchOutputTest, FailedListsCountAfterAnOptionFailure) {
 TEST_F(BatchOutputTest, ListPathNamingADirectory) {
     useLists("C:\\LISTS", "C:\\LISTS\\NEWFILES.TXT");
     RunResult r = run("FileList Compress:ZIP");
-    std::string start = Entering + "\aUnable to write the file C:\\LISTS (not a regular file).\n" + UploadsLine;
+    std::string start = Entering + "\aUnable to write the file C:\\LISTS (Is a directory).\n" + UploadsLine;
     EXPECT_EQ(r.console.substr(0, start.size()), start);
     EXPECT_EQ(occurrences(r.console, "\nExecuting '"), 1u);
     EXPECT_EQ(r.exitCode, 1);

@@ -19,6 +19,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted.h"
+#include "os/files.h"
 #include "tests/support/browserfixture.h"
 #include "ui/frame.h"
 
@@ -412,7 +413,7 @@ TEST_F(BrowserTest, SavingAtTheExitRewritesTheList) {
 TEST_F(BrowserTest, AFailedSaveAtTheExitKeepsTheBrowserOpen) {
     writeList(1, "");
     // A directory where the new list would be written makes the save fail.
-    std::filesystem::create_directories(host("C:\\LORA\\FILES\\UPLOAD\\") + "/FILES.BBS.$$$");
+    std::filesystem::create_directories(host("C:\\LORA\\FILES\\UPLOAD\\") + "/" + temporaryNameFor("FILES.BBS"));
     browse({key::Esc, key::Enter, 'x', key::Esc, 'n'});
     EXPECT_EQ(readList(1), "");
 }
@@ -433,7 +434,7 @@ TEST_F(BrowserTest, F2SavesAtOnceAndClearsModified) {
 
 TEST_F(BrowserTest, AFailedF2KeepsModified) {
     writeList(1, "");
-    std::filesystem::create_directories(host("C:\\LORA\\FILES\\UPLOAD\\") + "/FILES.BBS.$$$");
+    std::filesystem::create_directories(host("C:\\LORA\\FILES\\UPLOAD\\") + "/" + temporaryNameFor("FILES.BBS"));
     browse({F2, 'x', key::Esc, 'n'});   // the failure box, then the question still comes
     EXPECT_EQ(readList(1), "");
 }

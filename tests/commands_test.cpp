@@ -368,25 +368,22 @@ TEST_F(CommandsTest, ACdRomAreaRefusesRemoveTaggedAndFileDates) {
     EXPECT_EQ(windowRow(1), threeFilesRow(2));
 }
 
-TEST_F(CommandsTest, DeleteTaggedOnACdRomLeavesTheEntriesTagged) {
+// In a CD-ROM area the entries stay, so their files stay too: Alt-D says so
+// at once and deletes nothing, even where the disk would allow it.
+TEST_F(CommandsTest, DeleteTaggedOnACdRomDeletesNothingAndSaysWhy) {
     useCdRomArea();
     threeFiles();
-    const std::string directory = host("C:\\LORA\\FILES\\UPLOAD\\");
-    openToOthers(directory);   // a read-only medium
-    std::vector<std::string> screen;
-    ASSERT_TRUE(runUnprivileged([&] {
-        backend.push({' ', ' ', AltD, 'y'});
-        browseArea(1);
-    }, screen));
-    EXPECT_EQ(cp437ToUtf8(screen[11].substr(18, 42)), "║     2 file(s) could not be deleted;    ║");
-    ASSERT_TRUE(runUnprivileged([&] {
-        backend.push({' ', ' ', AltD, 'y', 'x'});
-        browseArea(1);
-    }, screen));
-    EXPECT_EQ(screen[2].substr(1, 78), tagged(threeFilesRow(1)));
-    EXPECT_EQ(screen[3].substr(1, 78), tagged(threeFilesRow(2)));
-    EXPECT_EQ(screen[4].substr(1, 78), threeFilesRow(3));
-    ASSERT_EQ(::chmod(directory.c_str(), 0755), 0);
+    browseUntilKeysRunOut({' ', ' ', AltD});
+    EXPECT_EQ(windowText(18, 9, 42), "╔════════════════════════════════════════╗");
+    EXPECT_EQ(windowText(18, 10, 42), "║ This area is on CD-ROM: its files and  ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ their entries stay.                    ║");
+    EXPECT_EQ(windowText(18, 12, 42), "╚════════════════════════════════════════╝");
+    resetConsole();
+    browse({' ', ' ', AltD, 'x', key::Esc});   // nothing is left to save
+    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) EXPECT_TRUE(std::filesystem::exists(uploadFile(name))) << name;
+    EXPECT_EQ(windowRow(1), tagged(threeFilesRow(1)));
+    EXPECT_EQ(windowRow(2), tagged(threeFilesRow(2)));
+    EXPECT_EQ(windowRow(3), threeFilesRow(3));
 }
 
 // ---- File dates ----

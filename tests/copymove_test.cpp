@@ -102,6 +102,17 @@ protected:
         for (const Five& file : five) text += file.line;
         return text;
     }
+    // copyOrMoveEntry on area 1's loaded list, as one entry of a walk into
+    // `destination` (0: the sysop chooses).
+    int copyOrMove(int first, int row, char operation, int destination, bool& carriedOver) {
+        AreaRecord source{};
+        readAreaRecord(1, source);
+        CopyWalk walk;
+        walk.operation = operation;
+        walk.destinationArea = destination;
+        if (destination != 0) readAreaRecord(destination, walk.destination);
+        return copyOrMoveEntry(first, row, source, 1, walk, carriedOver);
+    }
     void expectFiveArrived() {
         for (size_t k = 0; k < five.size(); ++k) {
             SCOPED_TRACE(five[k].name);
@@ -160,7 +171,7 @@ TEST_F(CopyMoveTest, AMissingAreaFileIsNoChoice) {
     readFileList(1, 0);
     fs::remove(tempDir + "/LORA/SYSFILE.DAT");
     bool carriedOver = true;
-    EXPECT_EQ(copyOrMoveEntry(0, 1, 'M', 1, 0, "C:\\LORA\\FILES\\UPLOAD\\", carriedOver), 0);
+    EXPECT_EQ(copyOrMove(0, 1, 'M', 0, carriedOver), 0);
     EXPECT_FALSE(carriedOver);
     EXPECT_EQ(backend.keysRead, 0);
 }
@@ -244,8 +255,9 @@ TEST_F(CopyMoveTest, AnOffLineEntryIsCarriedAsAListEntryOnly) {
     EXPECT_EQ(readList(2), crlf("GONE.ZIP     Not on disk\n"));
     EXPECT_FALSE(exists(utilFile("GONE.ZIP")));
 
+    // The destination names the file once: its entry takes the text in place.
     browse({'M', Down, key::Enter, F2, key::Esc});
-    EXPECT_EQ(readList(2), crlf("GONE.ZIP     Not on disk\nGONE.ZIP     Not on disk\n"));
+    EXPECT_EQ(readList(2), crlf("GONE.ZIP     Not on disk\n"));
     EXPECT_EQ(readList(1), crlf("A.ZIP        Here\n"));
 }
 
@@ -253,14 +265,14 @@ TEST_F(CopyMoveTest, TheProgressBoxCountsTheBytes) {
     layOutFive();
     readFileList(1, 0);
     bool carriedOver = false;
-    EXPECT_EQ(copyOrMoveEntry(2, 1, 'C', 1, 2, "C:\\LORA\\FILES\\UPLOAD\\", carriedOver), 2);
+    EXPECT_EQ(copyOrMove(2, 1, 'C', 2, carriedOver), 2);
     EXPECT_TRUE(carriedOver);
     EXPECT_EQ(windowText(18, 8, 42), "╔════════════════════════════════════════╗");
     EXPECT_EQ(windowText(18, 9, 42), "║ File C.ZIP        is being copied.     ║");
     EXPECT_EQ(windowText(18, 10, 42), "║ Total file-size      :    1500         ║");
     EXPECT_EQ(windowText(18, 11, 42), "║ Total bytes processed:    1500         ║");
     EXPECT_EQ(windowText(18, 12, 42), "╚════════════════════════════════════════╝");
-    EXPECT_EQ(copyOrMoveEntry(0, 4, 'M', 1, 2, "C:\\LORA\\FILES\\UPLOAD\\", carriedOver), 2);
+    EXPECT_EQ(copyOrMove(0, 4, 'M', 2, carriedOver), 2);
     EXPECT_EQ(windowText(18, 9, 42), "║ File D.ZIP        is being moved.      ║");
     EXPECT_EQ(windowText(18, 11, 42), "║ Total bytes processed:    2049         ║");
     EXPECT_EQ(backend.keysRead, 0);
@@ -333,12 +345,12 @@ TEST_F(CopyMoveTest, AReadOnlyDestinationIsToldAndTheMoveDeletesNothing) {
 
 TEST_F(CopyMoveTest, AListThatCannotBeWrittenKeepsTheSource) {
     layOutFive();
-    fs::create_directories(utilFile("FILES.BBS"));   // no file can be written there
+    fs::create_directories(utilFile("FILES.BBS"));   // no list can be read or written there
     browseUntilKeysRunOut({' ', AltM, Down, key::Enter});
     EXPECT_EQ(windowText(18, 9, 42), "║ The file ABCDEFGH.ZIP was not moved.   ║");
-    EXPECT_EQ(windowText(18, 10, 42), "║ Its entry cannot be added to the       ║");
-    EXPECT_EQ(windowText(18, 11, 42), "║ destination list.                      ║");
-    // The copy made just now goes again; nothing is deleted or removed.
+    EXPECT_EQ(windowText(18, 10, 42), "║ The destination list cannot be         ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ read.                                  ║");
+    // Nothing is copied, deleted or removed.
     EXPECT_FALSE(exists(utilFile("ABCDEFGH.ZIP")));
     browse({' ', AltM, Down, key::Enter, 'x', 'M', Down, key::Enter, 'x', key::Esc});
     EXPECT_TRUE(exists(uploadFile("ABCDEFGH.ZIP")));
@@ -411,7 +423,7 @@ TEST_F(CopyMoveTest, AnUnreadableSourceIsTold) {
     fs::remove(uploadFile("C.ZIP"));
     backend.push({'x'});
     bool carriedOver = true;
-    EXPECT_EQ(copyOrMoveEntry(2, 1, 'M', 1, 2, "C:\\LORA\\FILES\\UPLOAD\\", carriedOver), 0);
+    EXPECT_EQ(copyOrMove(2, 1, 'M', 2, carriedOver), 0);
     EXPECT_FALSE(carriedOver);
     EXPECT_EQ(windowText(18, 9, 42), "║ The file C.ZIP        was not moved.   ║");
     EXPECT_EQ(windowText(18, 10, 42), "║ It cannot be read.                     ║");

@@ -373,7 +373,7 @@ TEST_F(FileListTest, WriteThenReadGivesTheSameTable) {
     EXPECT_TRUE(sameEntries(tableEntries(count), entries));
     const std::string text = readList(1);
     EXPECT_EQ(text.substr(0, 24), " Uploads of this week\r\nR");
-    EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\UPLOAD\\FILES.BBS.$$$")));
+    EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\UPLOAD\\") + "/" + temporaryNameFor("FILES.BBS")));
 }
 
 TEST_F(FileListTest, ACommentOfTwoLinesIsSavedAsTwoCommentLines) {
@@ -457,7 +457,7 @@ TEST_F(FileListTest, AListThatIsALinkIsSavedThroughIt) {
     EXPECT_TRUE(std::filesystem::is_symlink(uploadDir() + "/FILES.BBS"));
     EXPECT_EQ(readHostFile(shared + "/LIST.BBS"), "NEW.ZIP      new\r\n");
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "OLD.ZIP      old\r\n");
-    EXPECT_FALSE(std::filesystem::exists(shared + "/LIST.BBS.$$$"));
+    EXPECT_FALSE(std::filesystem::exists(shared + "/" + temporaryNameFor("LIST.BBS")));
 }
 
 // The new list is never written through a link planted under its temporary
@@ -466,7 +466,7 @@ TEST_F(FileListTest, TheNewListIsCreatedAfreshWithTheOldOwner) {
     writeList(1, "OLD.ZIP      old\r\n");
     const std::string victim = tempDir + "/VICTIM.TXT";
     writeHostFile(victim, "not yours\r\n");
-    std::filesystem::create_symlink(victim, uploadDir() + "/FILES.BBS.$$$");
+    std::filesystem::create_symlink(victim, uploadDir() + "/" + temporaryNameFor("FILES.BBS"));
     const bool root = ::geteuid() == 0;
     if (root) {
         ASSERT_EQ(::chown((uploadDir() + "/FILES.BBS").c_str(), 4321, 4322), 0);
@@ -475,7 +475,7 @@ TEST_F(FileListTest, TheNewListIsCreatedAfreshWithTheOldOwner) {
     ASSERT_EQ(save(0), 0);
     EXPECT_EQ(readHostFile(victim), "not yours\r\n");
     EXPECT_EQ(readList(1), "NEW.ZIP      new\r\n");
-    EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BBS.$$$"));
+    EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/" + temporaryNameFor("FILES.BBS")));
     if (!root) GTEST_SKIP() << "only root can give the saved list another owner";
     struct stat info;
     ASSERT_EQ(::stat((uploadDir() + "/FILES.BBS").c_str(), &info), 0);
@@ -498,14 +498,14 @@ TEST_F(FileListTest, FailedSaveLeavesTheOldListAndTellsTheSysop) {
     setWindow(2, 3, 79, 23);
 
     // The new list cannot be created: a directory holds its name.
-    std::filesystem::create_directories(uploadDir() + "/FILES.BBS.$$$");
+    std::filesystem::create_directories(uploadDir() + "/" + temporaryNameFor("FILES.BBS"));
     keys.push({' '});
     EXPECT_EQ(save(0), -1);
     EXPECT_TRUE(keys.finished());
     expectSaveFailedBox();
     EXPECT_EQ(readList(1), original);
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "the old backup\r\n");
-    std::filesystem::remove(uploadDir() + "/FILES.BBS.$$$");
+    std::filesystem::remove(uploadDir() + "/" + temporaryNameFor("FILES.BBS"));
 
     // The backup cannot be made: the list is not replaced without one.
     std::filesystem::remove(uploadDir() + "/FILES.BAK");
@@ -517,7 +517,7 @@ TEST_F(FileListTest, FailedSaveLeavesTheOldListAndTellsTheSysop) {
     EXPECT_TRUE(keys.finished());
     expectSaveFailedBox();
     EXPECT_EQ(readList(1), original);
-    EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BBS.$$$"));
+    EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/" + temporaryNameFor("FILES.BBS")));
 }
 
 TEST_F(FileListTest, SaveIntoAMissingDirectoryFails) {

@@ -136,7 +136,7 @@ TEST_F(OsCopy, AFailedCopyLeavesNoFile) {
 TEST_F(OsCopy, AStaleTemporaryFileOrLinkIsNotFollowed) {
     put("FROM/GAME.ZIP", "bytes");
     put("ELSEWHERE.TXT", "must stay");
-    ASSERT_EQ(::symlink((root + "/ELSEWHERE.TXT").c_str(), (root + "/TO/.GAME.ZIP.$$$").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/ELSEWHERE.TXT").c_str(), (root + "/TO/" + temporaryNameFor("GAME.ZIP")).c_str()), 0);
     FILE* source = open("FROM/GAME.ZIP");
     EXPECT_EQ(copyOpenFile(source, "E:\\TO\\GAME.ZIP", false), CopyFault::None);
     std::fclose(source);

@@ -74,6 +74,16 @@ std::string boxText(std::string_view text, std::size_t width) {
     return shown;
 }
 
+std::string boxTop(std::size_t width) { return cp437("╔") + cp437Repeated("═", static_cast<int>(width) + 2) + cp437("╗"); }
+
+std::string boxRow(std::string_view text, std::size_t width) {
+    std::string row = boxText(text, width);
+    row.resize(width, ' ');
+    return cp437("║ ") + row + cp437(" ║");
+}
+
+std::string boxBottom(std::size_t width) { return cp437("╚") + cp437Repeated("═", static_cast<int>(width) + 2) + cp437("╝"); }
+
 bool readYesNo(Answer convention) {
     int code = readKey();
     if (code == 0) {

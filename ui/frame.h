@@ -21,6 +21,13 @@ void drawBox(int column, int row, std::initializer_list<std::string_view> lines)
 // row and inside the box.
 std::string boxText(std::string_view text, std::size_t width);
 
+// The lines of a box whose text rows hold `width` characters between "║ "
+// and " ║": the top border, a text row (the text cut or filled with blanks
+// to the width), the bottom border. All CP437.
+std::string boxTop(std::size_t width);
+std::string boxRow(std::string_view text, std::size_t width);
+std::string boxBottom(std::size_t width);
+
 enum class Answer { DefaultYes, DefaultNo };
 // Reads one key of a question: [Y/n] (DefaultYes: Y or Enter is yes) or
 // [y/N] (DefaultNo: only Y is yes). An extended key is always no.

@@ -62,7 +62,7 @@ void BrowserFixture::makeList(int n) {
     writeList(1, crlf(list));
 }
 
-void BrowserFixture::setSlot(int slot, const std::string& name, int size, int date, int flags,
+void BrowserFixture::setSlot(int slot, const std::string& name, long long size, int date, int flags,
                              const std::string& description) {
     if (fileTable.entries.size() <= static_cast<size_t>(slot)) fileTable.entries.resize(static_cast<size_t>(slot) + 1);
     FileRecord& record = slotRecord(slot);

@@ -32,7 +32,7 @@ protected:
     // Row 1..21 of the list window: screen columns 2 to 79 as CP437 bytes.
     // Puts an entry straight into a slot of the file table, making the table
     // that long.
-    static void setSlot(int slot, const std::string& name, int size, int date, int flags,
+    static void setSlot(int slot, const std::string& name, long long size, int date, int flags,
                         const std::string& description);
     static std::string windowRow(int row);
     // Text of the list window at window column and row, as UTF-8.
