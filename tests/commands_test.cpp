@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -291,6 +294,80 @@ TEST_F(CommandsTest, DeleteInAnAreaWithASeparateListKeepsTheFile) {
     EXPECT_TRUE(fs::exists(uploadFile("B.ZIP")));
     EXPECT_TRUE(fs::exists(uploadFile("C.ZIP")));
     EXPECT_EQ(readList(1), crlf("A.ZIP        First\n"));
+}
+
+// An entry may name the area's own list, its backup, a list file of another
+// spelling or a temporary file of the lists: D and Alt-D never delete such
+// a file, tell the sysop its name, and keep its entry.
+TEST_F(CommandsTest, ListFilesAreNeverDeleted) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& list)> make;   // puts the named file in place
+    };
+    auto plain = [this](const char* file) { return [this, file](const std::string&) { addFile(1, file, 7); }; };
+    const std::vector<Case> cases = {
+        {"FILES.BBS", [](const std::string&) {}},
+        {"files.bak", plain("FILES.BAK")},
+        {"Files.Fix", plain("FILES.FIX")},
+        {"FILES.BBS.$$$", plain("FILES.BBS.$$$")},
+        {"SAME.TXT", [this](const std::string& list) { fs::create_hard_link(list, uploadFile("SAME.TXT")); }},
+        {"LINK.TXT", [this](const std::string& list) { fs::create_symlink(list, uploadFile("LINK.TXT")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setAreas(defaultAreas());
+        const std::string entry = std::string(c.name) + std::string(std::max<int>(1, 13 - std::strlen(c.name)), ' ') +
+                                  "the list\n";
+        const std::string listText = crlf(entry + "TETRIS.ZIP   ok\n");
+        writeList(1, listText);
+        addFile(1, "TETRIS.ZIP", 5);
+        const std::string list = host(listDosPath(1));
+        c.make(list);
+        const std::string named = uploadFile(c.name);
+        const std::string namedBytes = readHostFile(named);
+
+        resetConsole();
+        browseUntilKeysRunOut({'D', 'y'});
+        std::string field = std::string(c.name).substr(0, 12);
+        field.resize(12, ' ');
+        EXPECT_EQ(windowText(18, 10, 42), "║ The file " + field + " was not deleted: ║");
+        EXPECT_EQ(windowText(18, 11, 42), "║ it belongs to the file lists. Its      ║");
+
+        resetConsole();
+        browse({'D', 'y', 'x', AltT, AltD, 'y', 'x', key::Esc, 'n'});
+        EXPECT_EQ(readHostFile(named), namedBytes);
+        EXPECT_EQ(readList(1), listText);
+        EXPECT_FALSE(fs::exists(uploadFile("TETRIS.ZIP")));
+        EXPECT_EQ(windowRow(1).substr(1, std::strlen(c.name)), c.name);   // the entry stays
+        EXPECT_EQ(windowRow(2), padded(""));
+        fs::remove(uploadFile("FILES.BAK"));
+        for (const char* leftover : {"SAME.TXT", "LINK.TXT", "FILES.FIX", "FILES.BBS.$$$"}) fs::remove(uploadFile(leftover));
+    }
+}
+
+// After D, Alt-D or a move deleted files, leaving without a save would keep
+// a list that names them: the question says so, until the list is saved.
+TEST_F(CommandsTest, TheSaveQuestionSaysWhenFilesWereDeleted) {
+    threeFiles();
+    browseUntilKeysRunOut({'D', 'y', key::Esc});
+    EXPECT_EQ(windowText(11, 9, 58), "╔════════════════════════════════════════════════════════╗");
+    EXPECT_EQ(windowText(11, 10, 58), "║ Save modified FILES.BBS? [Y/n]                         ║");
+    EXPECT_EQ(windowText(11, 11, 58), "║ Files were already deleted; the list still names them. ║");
+    EXPECT_EQ(windowText(11, 12, 58), "╚════════════════════════════════════════════════════════╝");
+
+    // Saved, the list names only what is there: a later change asks as usual.
+    threeFiles();
+    resetConsole();
+    browseUntilKeysRunOut({'D', 'y', F2, 'R', 'y', key::Esc});
+    EXPECT_TRUE(saveQuestionShown());
+
+    // A list that will not be saved says so on leaving.
+    threeFiles();
+    ASSERT_EQ(::chmod(host(listDosPath(1)).c_str(), 0444), 0);
+    resetConsole();
+    browseUntilKeysRunOut({'x', 'D', 'y', key::Esc});
+    EXPECT_EQ(windowText(11, 10, 58), "║ FILES.BBS will not be saved:                           ║");
+    EXPECT_EQ(windowText(11, 11, 58), "║ Files were already deleted; the list still names them. ║");
 }
 
 // A file that cannot be deleted is told, and its entry stays in the list.

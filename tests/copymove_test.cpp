@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -220,6 +222,159 @@ TEST_F(CopyMoveTest, DecliningAReplacementInATaggedMoveKeepsThatEntryUntagged) {
     for (const char* gone : {"ABCDEFGH.ZIP", "A.Z", "D.ZIP", "E.ZIP"}) EXPECT_FALSE(exists(uploadFile(gone))) << gone;
     EXPECT_EQ(readList(1), crlf("C.ZIP        Charlie\n -- not moved --\nKEEP.TXT     Stays here\n"));
     EXPECT_EQ(readList(2), five[0].line + five[1].line + five[3].line + five[4].line);
+}
+
+// A move stopped partway (here by a file that went after the list was
+// loaded) finishes what arrived: its file leaves the source and its entry
+// the list. What the walk did not reach stays, tagged; a second walk then
+// carries it, and the destination names every file once.
+TEST_F(CopyMoveTest, AMoveThatStopsFinishesWhatArrived) {
+    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) addFile(1, name, 10);
+    BrowserState state = loadState("A.ZIP        Alpha\nB.ZIP        Bravo\nC.ZIP        Charlie\n");
+    tagAllFiles(state);
+    fs::remove(uploadFile("B.ZIP"));
+    backend.push({Down, key::Enter, 'x'});   // Utilities; the box that B.ZIP cannot be read
+    moveTaggedEntries(state);
+    EXPECT_FALSE(exists(uploadFile("A.ZIP")));
+    EXPECT_TRUE(exists(utilFile("A.ZIP")));
+    EXPECT_TRUE(exists(uploadFile("C.ZIP")));
+    ASSERT_EQ(state.last, 1);
+    EXPECT_EQ(slotRecord(0).name, "B.ZIP");
+    EXPECT_EQ(slotRecord(1).name, "C.ZIP");
+    EXPECT_TRUE(testBit(slotRecord(0).flags, Tagged));
+    EXPECT_TRUE(testBit(slotRecord(1).flags, Tagged));
+    EXPECT_TRUE(testBit(state.listStatus, Modified));
+    EXPECT_TRUE(state.filesDeleted);
+    EXPECT_EQ(readList(2), crlf("A.ZIP        Alpha\n"));
+
+    // Once B.ZIP is back, a second walk carries the rest.
+    addFile(1, "B.ZIP", 10);
+    backend.push({Down, key::Enter});
+    moveTaggedEntries(state);
+    EXPECT_EQ(readList(2), crlf("A.ZIP        Alpha\nB.ZIP        Bravo\nC.ZIP        Charlie\n"));
+    EXPECT_EQ(state.last, 0);   // the placeholder
+    EXPECT_EQ(slotRecord(0).name, "DUMMY.TXT");
+    EXPECT_TRUE(backend.finished());
+}
+
+// Replacing a file that the destination's list names already: the entry
+// takes the carried-over text where it stands, in any case of its name and
+// with all its lines, and every other byte of that list stays as it was.
+TEST_F(CopyMoveTest, AReplacedFileTakesItsEntryInPlace) {
+    writeList(1, crlf("A.ZIP        New text\n > second line\n"));
+    addFile(1, "A.ZIP", 10);
+    addFile(2, "A.ZIP", 3);
+    const std::string before = "TOP.ZIP  odd layout\r\n -- comment\r\n";
+    const std::string after = "  >a comment, not a further line\rLAST.ZIP     last\n";
+    writeList(2, before + "a.zip        Old text\r\n > old second\n >old third\r\n" + after);
+    browse({'C', Down, key::Enter, key::Enter, key::Esc});
+    EXPECT_EQ(readList(2), before + "A.ZIP        New text\r\n > second line\r\n" + after);
+    EXPECT_FALSE(exists(utilFile("FILES.BAK")));
+}
+
+// The destination list's entry is found by the reader's grammar alone.
+TEST(ListEdit, EntryReplacedInTheBytesOfAList) {
+    struct Case {
+        const char* what;
+        std::string list;
+        std::string expected;   // "" when the list names no such file
+    };
+    const std::string entry = "X.ZIP        new\n";
+    const std::vector<Case> cases = {
+        {"first entry", "X.ZIP old\r\nY.ZIP y\r\n", "X.ZIP        new\r\nY.ZIP y\r\n"},
+        {"name in another case", "Y.ZIP y\nx.zip old\n", "Y.ZIP y\nX.ZIP        new\r\n"},
+        {"with continuation lines", "X.ZIP old\r\n >two\r\n >\r\n comment\r\n", "X.ZIP        new\r\n comment\r\n"},
+        {"last line without its end", "Y.ZIP y\r\nX.ZIP old", "Y.ZIP y\r\nX.ZIP        new\r\n"},
+        {"before an end mark", "X.ZIP old\x1aX.ZIP not read", "X.ZIP        new\r\n\x1aX.ZIP not read"},
+        {"lone CRs end lines", "Y.ZIP y\rX.ZIP old\r >two\rZ.ZIP z\r", "Y.ZIP y\rX.ZIP        new\r\nZ.ZIP z\r"},
+        {"only the first of two", "X.ZIP a\nX.ZIP b\n", "X.ZIP        new\r\nX.ZIP b\n"},
+        {"a comment that looks like it", " X.ZIP old\n", ""},
+        {"a longer name", "X.ZIPS old\n", ""},
+        {"after the end mark only", "\x1aX.ZIP old\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.list;
+        bool replaced = replaceEntryInListBytes(bytes, "X.ZIP", entry);
+        EXPECT_EQ(replaced, !c.expected.empty()) << c.what;
+        EXPECT_EQ(bytes, replaced ? c.expected : c.list) << c.what;
+    }
+}
+
+// An entry whose description ends in empty lines is appended as the list
+// writer writes it: without them.
+TEST_F(CopyMoveTest, ACopiedEntryHasTheWritersForm) {
+    writeList(1, crlf("A.ZIP        first\n >\n >\n"));
+    addFile(1, "A.ZIP", 5);
+    browse({'C', Down, key::Enter, F2, key::Esc});
+    EXPECT_EQ(readList(2), crlf("A.ZIP        first\n"));
+    EXPECT_EQ(readList(1), readList(2));
+}
+
+// An entry that names the list of either area, its backup or a temporary
+// file of the lists is skipped with a box: nothing is copied over a list,
+// and no list leaves its area.
+TEST_F(CopyMoveTest, ListFilesAreNeitherCopiedNorMoved) {
+    std::vector<AreaSpec> list = threeAreas();
+    list[1].fileListPath = "C:\\LORA\\FILES\\UTIL\\UTIL.LST";
+    setAreas(list);
+    const std::string utilList = "OLD.ZIP      Old\r\n";
+    writeHostFile(utilFile("UTIL.LST"), utilList);
+    for (const char* name : {"FILES.BBS", "files.bak", "UTIL.LST", "FA7.BAK", "FILES.BBS.$$$"}) {
+        SCOPED_TRACE(name);
+        const std::string sourceList = crlf(std::string(name) + std::string(std::max<int>(1, 13 - std::strlen(name)), ' ') +
+                                            "x\nTETRIS.ZIP   ok\n");
+        writeList(1, sourceList);
+        addFile(1, "TETRIS.ZIP", 4);
+        if (std::string(name) != "FILES.BBS") writeHostFile(uploadFile(name), "a file of its own\r\n");
+        resetConsole();
+        browseUntilKeysRunOut({'M', Down, key::Enter});
+        std::string field = std::string(name).substr(0, 12);
+        field.resize(12, ' ');
+        EXPECT_EQ(windowText(18, 9, 42), "║ The file " + field + " was not moved.   ║");
+        EXPECT_EQ(windowText(18, 10, 42), "║ It belongs to the file lists; it is    ║");
+
+        resetConsole();
+        browse({'M', Down, key::Enter, 'x', AltT, AltC, Down, key::Enter, 'x', key::Esc});
+        EXPECT_EQ(readList(1), sourceList);
+        EXPECT_EQ(readHostFile(utilFile("UTIL.LST")), utilList + "TETRIS.ZIP   ok\r\n");
+        writeHostFile(utilFile("UTIL.LST"), utilList);
+        fs::remove(utilFile("TETRIS.ZIP"));
+        if (std::string(name) != "FILES.BBS") fs::remove(uploadFile(name));
+    }
+    EXPECT_FALSE(exists(utilFile("FILES.BBS")));
+    EXPECT_FALSE(exists(utilFile("FILES.BAK")));
+}
+
+// A move out of an area that keeps its files (on CD-ROM, or with a list of
+// its own) copies them; file and entry stay, and the sysop is told.
+TEST_F(CopyMoveTest, AMoveOutOfAnAreaThatKeepsItsFilesIsACopy) {
+    for (bool cdRom : {true, false}) {
+        SCOPED_TRACE(cdRom ? "CD-ROM" : "separate list");
+        std::vector<AreaSpec> list = threeAreas();
+        if (cdRom) list[0].cdRom = true;
+        else list[0].fileListPath = "C:\\LORA\\LISTS\\UPLOAD.LST";
+        setAreas(list);
+        emptyUtil();
+        writeList(1, crlf("A.ZIP        Alpha\nB.ZIP        Bravo\n"));
+        addFile(1, "A.ZIP", 10);
+        addFile(1, "B.ZIP", 20);
+        resetConsole();
+        browseUntilKeysRunOut({'M', Down, key::Enter});
+        EXPECT_EQ(windowText(18, 10, 42), "║ The file A.ZIP        was copied;      ║");
+        EXPECT_EQ(windowText(18, 11, 42), "║ they stay here with their entries, as  ║");
+        EXPECT_EQ(windowText(18, 12, 42), cdRom ? "║ this area lies on CD-ROM.              ║"
+                                                : "║ this area has a list of its own.       ║");
+        resetConsole();
+        browseUntilKeysRunOut({AltT, AltM, Down, key::Enter, key::Enter});
+        EXPECT_EQ(windowText(18, 10, 42), "║     2 files were copied;               ║");
+        resetConsole();
+        browse({AltT, AltM, Down, key::Enter, key::Enter, key::Enter, 'x', key::Esc});   // nothing to save
+        EXPECT_TRUE(exists(uploadFile("A.ZIP")));
+        EXPECT_TRUE(exists(uploadFile("B.ZIP")));
+        EXPECT_EQ(readList(1), crlf("A.ZIP        Alpha\nB.ZIP        Bravo\n"));
+        EXPECT_EQ(readList(2), crlf("A.ZIP        Alpha\nB.ZIP        Bravo\n"));
+        EXPECT_EQ(windowRow(1).substr(0, 1), " ");   // untagged
+    }
 }
 
 // ---- The entry under the cursor ----
