@@ -1,24 +1,8 @@
 #include "areas/areafiles.h"
 
-#include <string>
-
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
-#include "os/files.h"
 #include "os/paths.h"
-
-namespace {
-
-// Two paths reach one file: the same file on disk, or, while either is
-// missing, the same name in the same directory.
-bool reachSameFile(std::string_view path, std::string_view other) {
-    FileIdentity first, second;
-    if (identifyFile(path, first) && identifyFile(other, second)) return first == second;
-    return sameNameIgnoringCase(namePart(path), namePart(other)) &&
-           sameDirectory(directoryPart(path), directoryPart(other));
-}
-
-}  // namespace
 
 bool nameStaysInArea(std::string_view name) {
     return name.find_first_of("\\/:") == std::string_view::npos && name.find("..") == std::string_view::npos;
@@ -29,12 +13,31 @@ bool isListFileName(std::string_view name) {
            sameNameIgnoringCase(name, "FILES.FIX");
 }
 
-bool isListFileOfArea(const AreaRecord& area, std::string_view dosPath) {
-    return reachSameFile(dosPath, listFilePath(area.downloadPath, area.fileListPath)) ||
-           reachSameFile(dosPath, backupPathInUse(area.downloadPath, area.fileListPath, area.areaNumber));
+ListFiles listFilesOf(const AreaRecord& area) {
+    ListFiles files;
+    files.listPath = listFilePath(area.downloadPath, area.fileListPath);
+    files.backupPath = backupPathInUse(area.downloadPath, area.fileListPath, area.areaNumber);
+    files.listFound = identifyFile(files.listPath, files.list);
+    files.backupFound = identifyFile(files.backupPath, files.backup);
+    files.directoryFound = identifyFile(directoryPart(files.listPath), files.directory);
+    return files;
 }
 
-bool belongsToTheLists(const AreaRecord& area, std::string_view name) {
+bool isListFileOf(const ListFiles& files, std::string_view dosPath) {
+    FileIdentity file;
+    if (identifyFile(dosPath, file))
+        return (files.listFound && file == files.list) || (files.backupFound && file == files.backup);
+    // A missing file is the list or the backup while that is missing too and
+    // it would be made under this name: the same name in the same directory.
+    std::string_view name = namePart(dosPath);
+    bool missingList = !files.listFound && sameNameIgnoringCase(name, namePart(files.listPath));
+    bool missingBackup = !files.backupFound && sameNameIgnoringCase(name, namePart(files.backupPath));
+    FileIdentity directory;
+    return (missingList || missingBackup) && files.directoryFound &&
+           identifyFile(directoryPart(dosPath), directory) && directory == files.directory;
+}
+
+bool belongsToTheLists(const AreaRecord& area, const ListFiles& files, std::string_view name) {
     return isListFileName(name) || isTemporaryFileName(name) ||
-           isListFileOfArea(area, std::string(area.downloadPath) + std::string(name));
+           isListFileOf(files, std::string(area.downloadPath) + std::string(name));
 }

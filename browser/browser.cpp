@@ -173,7 +173,8 @@ int writeList(BrowserState& state) {
 // before the area is worked on.
 void removeLeftovers(const AreaRecord& area) {
     removeStaleTemporaryFiles(area.downloadPath);
-    std::string_view listDirectory = directoryPart(listFilePath(area.downloadPath, area.fileListPath));
+    const std::string listPath = listFilePath(area.downloadPath, area.fileListPath);
+    std::string_view listDirectory = directoryPart(listPath);
     if (!listDirectory.empty() && !sameDirectory(listDirectory, area.downloadPath))
         removeStaleTemporaryFiles(listDirectory);
 }

@@ -153,11 +153,11 @@ void removeTaggedEntriesOf(BrowserState& state, bool confirmed) {
 
 // A file that is no longer there counts as deleted: its entry may go. The
 // area's own list files are never deleted, whatever name an entry gives them.
-FileDeletion deleteFileFromDisk(BrowserState& state, int slot) {
+FileDeletion deleteFileFromDisk(BrowserState& state, const ListFiles& lists, int slot) {
     const FileRecord& record = slotRecord(slot);
     if (record.size <= 0 || record.name.empty()) return FileDeletion::NoFile;   // off-line, or a comment line
     if (!nameStaysInArea(record.name)) return FileDeletion::Failed;
-    if (belongsToTheLists(state.area, record.name)) return FileDeletion::ListFile;
+    if (belongsToTheLists(state.area, lists, record.name)) return FileDeletion::ListFile;
     const std::string path = slotFilePath(state, slot);
     if (deleteFile(path)) {
         state.filesDeleted = true;
@@ -175,7 +175,7 @@ void deleteOneEntry(BrowserState& state, bool confirmed) {
         return;
     }
     if (!areaKeepsItsFiles(state)) {
-        FileDeletion deletion = deleteFileFromDisk(state, slot);
+        FileDeletion deletion = deleteFileFromDisk(state, listFilesOf(state.area), slot);
         if (deletion == FileDeletion::ListFile || deletion == FileDeletion::Failed) {
             tellNotDeleted(slotRecord(slot).name, deletion);
             useDefaultColors();
@@ -200,9 +200,10 @@ void deleteTaggedEntries(BrowserState& state, bool confirmed) {
     }
     int failed = 0;
     if (!areaKeepsItsFiles(state)) {
+        const ListFiles lists = listFilesOf(state.area);
         for (int slot = 0; slot <= state.last; ++slot) {
             if (!isTagged(slot)) continue;
-            FileDeletion deletion = deleteFileFromDisk(state, slot);
+            FileDeletion deletion = deleteFileFromDisk(state, lists, slot);
             if (deletion == FileDeletion::ListFile) tellNotDeleted(slotRecord(slot).name, deletion);
             if (deletion == FileDeletion::Failed) ++failed;
             if (deletion == FileDeletion::ListFile || deletion == FileDeletion::Failed) clearTag(slot);

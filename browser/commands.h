@@ -32,8 +32,10 @@ enum class FileDeletion {
     Failed,     // it could not be deleted, or its name leads out of the area
 };
 // Deletes the slot's file from the download directory when the entry is on
-// line (size above 0), and notes in the state that files were deleted.
-FileDeletion deleteFileFromDisk(BrowserState& state, int slot);
+// line (size above 0) and is not one of `lists` (listFilesOf the area, found
+// at the start of the command), and notes in the state that files were
+// deleted.
+FileDeletion deleteFileFromDisk(BrowserState& state, const ListFiles& lists, int slot);
 // Whether the area never deletes its files: it has a separate list, whose
 // download directory other areas may share.
 bool areaKeepsItsFiles(const BrowserState& state);
@@ -80,8 +82,9 @@ struct CopyWalk {
     char operation = 'C';       // 'C' copy, 'M' move
     int destinationArea = 0;    // 0 until chosen
     AreaRecord destination{};
-    std::set<std::string> destinationNames;   // the file names of its list, upper-cased
-    bool destinationNamesRead = false;
+    bool areasLookedAt = false;               // the rest is found before the first file
+    ListFiles sourceLists, destinationLists;
+    std::set<std::string> destinationNames;   // the file names of the destination's list, upper-cased
 };
 // Copies or moves the entry of slot first + row - 1 of the area `source` (at
 // SYSFILE.DAT position currentArea) into the walk's destination, which the

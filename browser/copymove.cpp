@@ -128,11 +128,11 @@ bool sharesSourceArea(const AreaRecord& source, const AreaRecord& destination) {
 
 // A file that belongs to the lists of either area is never copied or moved,
 // nor is any file copied over one of them.
-bool touchesTheLists(const AreaRecord& source, const AreaRecord& destination, const std::string& name) {
+bool touchesTheLists(const AreaRecord& source, const CopyWalk& walk, const std::string& name) {
     const std::string sourcePath = std::string(source.downloadPath) + name;
-    const std::string targetPath = std::string(destination.downloadPath) + name;
-    return belongsToTheLists(source, name) || isListFileOfArea(destination, sourcePath) ||
-           isListFileOfArea(destination, targetPath);
+    const std::string targetPath = std::string(walk.destination.downloadPath) + name;
+    return belongsToTheLists(source, walk.sourceLists, name) || isListFileOf(walk.destinationLists, sourcePath) ||
+           isListFileOf(walk.destinationLists, targetPath);
 }
 
 CopyProblem problemOf(CopyFault fault) {
@@ -178,8 +178,23 @@ bool chooseDestination(int currentArea, CopyWalk& walk) {
     return !isCdRomArea(walk.destination);
 }
 
-std::string destinationListPath(const CopyWalk& walk) {
-    return listFilePath(walk.destination.downloadPath, walk.destination.fileListPath);
+// What the walk finds on disk once, before its first file: both areas' list
+// files, whether the areas share their files, the names the destination's
+// list holds. false (after the box) when the walk cannot go on.
+bool lookAtBothAreas(const AreaRecord& source, CopyWalk& walk, const std::string& name) {
+    if (walk.areasLookedAt) return true;
+    if (sharesSourceArea(source, walk.destination)) {
+        tellProblem(name, walk.operation, CopyProblem::SharedDirectory);
+        return false;
+    }
+    walk.sourceLists = listFilesOf(source);
+    walk.destinationLists = listFilesOf(walk.destination);
+    if (!readListedNames(walk.destinationLists.listPath, walk.destinationNames)) {
+        tellProblem(name, walk.operation, CopyProblem::ListUnreadable);
+        return false;
+    }
+    walk.areasLookedAt = true;
+    return true;
 }
 
 // Puts the entry into the destination's list: in place of the entry that
@@ -187,7 +202,7 @@ std::string destinationListPath(const CopyWalk& walk) {
 bool addToDestinationList(CopyWalk& walk, const FileRecord& record) {
     std::string entry;
     appendEntryLines(entry, record);
-    const std::string listPath = destinationListPath(walk);
+    const std::string& listPath = walk.destinationLists.listPath;
     std::string name = upperCasedName(record.name);
     if (walk.destinationNames.count(name) != 0) {
         std::string bytes;
@@ -214,23 +229,13 @@ int copyOrMoveEntry(int first, int row, const AreaRecord& source, int currentAre
     if (slot < 0 || slot >= static_cast<int>(fileTable.entries.size())) return 0;
     FileRecord& record = slotRecord(slot);
     const bool tagged = testBit(record.flags, Tagged) != 0;
+    if (!lookAtBothAreas(source, walk, record.name)) return 0;
     // A skipped entry is untagged, so that a move leaves it where it is.
-    if (!nameStaysInArea(record.name) || touchesTheLists(source, walk.destination, record.name)) {
+    if (!nameStaysInArea(record.name) || touchesTheLists(source, walk, record.name)) {
         tellProblem(record.name, operation,
                     nameStaysInArea(record.name) ? CopyProblem::ListFile : CopyProblem::NameLeavesArea);
         record.flags &= ~TaggedFlag;
         return destinationArea;
-    }
-    if (sharesSourceArea(source, walk.destination)) {
-        tellProblem(record.name, operation, CopyProblem::SharedDirectory);
-        return 0;
-    }
-    if (!walk.destinationNamesRead) {
-        if (!readListedNames(destinationListPath(walk), walk.destinationNames)) {
-            tellProblem(record.name, operation, CopyProblem::ListUnreadable);
-            return 0;
-        }
-        walk.destinationNamesRead = true;
     }
 
     FILE* sourceFile = nullptr;
@@ -298,9 +303,10 @@ void tellMoveKeptFiles(const BrowserState& state, int count, const std::string& 
 void finishMove(BrowserState& state, const std::vector<int>& arrived, bool taggedComments) {
     std::vector<bool> leaving(static_cast<std::size_t>(state.last) + 1, false);
     const bool keepsFiles = areaKeepsItsFiles(state) || isCdRomArea(state.area);
+    const ListFiles lists = listFilesOf(state.area);
     int kept = 0, failed = 0;
     for (int slot : arrived) {
-        FileDeletion deletion = keepsFiles ? FileDeletion::Failed : deleteFileFromDisk(state, slot);
+        FileDeletion deletion = keepsFiles ? FileDeletion::Failed : deleteFileFromDisk(state, lists, slot);
         if (deletion == FileDeletion::Deleted || deletion == FileDeletion::NoFile) {
             leaving[static_cast<std::size_t>(slot)] = true;
             continue;

@@ -296,6 +296,18 @@ TEST_F(BatchOutputTest, ListsNotReadWholeAreNamed) {
     }
 }
 
+// A list that is there but cannot be opened is named with the reason.
+TEST_F(BatchOutputTest, AListThatCannotBeOpenedIsNamedWithItsCause) {
+    setAreas({{"Damaged", 1, "C:\\UP\\", "", 0, 0, false}, {"Next", 2, "C:\\NEXT\\", "", 0, 0, false}});
+    std::filesystem::remove(host("C:\\UP\\FILES.BBS"));
+    std::filesystem::create_directories(host("C:\\UP\\FILES.BBS"));
+    writeList(2, "GOOD.ZIP     A file\r\n");
+    RunResult r = run("FileList");
+    EXPECT_EQ(r.console, Entering + areaLine("    1 - Damaged", "0 file(s)") +
+                             "        This area's list was not read whole: it cannot be opened (it is a directory).\n" +
+                             areaLine("    2 - Next", "1 file(s)"));
+}
+
 // A list of `count` files F0000000.ZIP on, every tenth with a second line.
 std::string numberedList(int count) {
     std::string list;

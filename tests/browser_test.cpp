@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "console/scripted.h"
 #include "os/files.h"
 #include "tests/support/browserfixture.h"
+#include "tests/support/unprivileged.h"
 #include "ui/frame.h"
 
 namespace {
@@ -506,6 +509,122 @@ TEST_F(BrowserTest, AListNotReadWholeSaysWhyAndIsNeverSaved) {
         EXPECT_EQ(readList(1), c.list);
         EXPECT_FALSE(backupExists());
     }
+}
+
+// A list that is there but cannot be opened is not an empty one: the box
+// says why, and neither F2 nor the question on leaving ever replaces it (or
+// its backup) with the placeholder's list.
+TEST_F(BrowserTest, AListThatCannotBeOpenedIsNeverReplaced) {
+    const std::string upload = host("C:\\LORA\\FILES\\UPLOAD\\");
+    auto expectBox = [&](const std::vector<std::string>& screen, const std::string& second) {
+        std::string cause = second;
+        cause.resize(36, ' ');
+        EXPECT_EQ(screen[10].substr(20, 40), cp437("║ FILES.BBS cannot be opened:          ║"));
+        EXPECT_EQ(screen[11].substr(20, 40), cp437("║ ") + cause + cp437(" ║"));
+    };
+    auto screenRows = [] {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= 25; ++row) rows.push_back(screenRow(row));
+        return rows;
+    };
+
+    // A directory where the list should be.
+    std::filesystem::create_directories(upload + "/FILES.BBS");
+    browseUntilKeysRunOut({});
+    expectBox(screenRows(), "it is a directory.");
+    browse({'x', F2, 'x', 'R', 'y', key::Esc});   // F2 refuses; leaving asks nothing
+    EXPECT_TRUE(std::filesystem::is_directory(upload + "/FILES.BBS"));
+    EXPECT_FALSE(backupExists());
+    std::filesystem::remove(upload + "/FILES.BBS");
+
+    // A list that this user may write but not read.
+    const std::string list = "KEEP.ZIP     the BBS's own list\r\n";
+    writeList(1, list);
+    writeHostFile(upload + "/FILES.BAK", "the backup\r\n");
+    ASSERT_EQ(::chmod(tempDir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(upload.c_str(), 0777), 0);
+    for (const char* file : {"FILES.BBS", "FILES.BAK"}) {
+        ASSERT_EQ(::chown((upload + "/" + file).c_str(), ::geteuid() == 0 ? 65534 : ::geteuid(), -1), 0);
+        ASSERT_EQ(::chmod((upload + "/" + file).c_str(), 0200), 0);
+    }
+    std::vector<std::string> screen;
+    ASSERT_TRUE(runUnprivileged([&] {
+        backend.push({});
+        browseArea(1);
+    }, screen));
+    expectBox(screen, "permission denied.");
+    ASSERT_TRUE(runUnprivileged([&] {
+        backend.push({'x', key::Esc, key::Enter, F2, 'x', key::Esc});
+        browseArea(1);
+    }, screen));
+    EXPECT_EQ(readList(1), list);
+    EXPECT_EQ(readHostFile(upload + "/FILES.BAK"), "the backup\r\n");
+}
+
+// An area whose download directory is missing says so on opening, and the
+// sysop leaves it without being asked to save a list that cannot be made.
+TEST_F(BrowserTest, AMissingDownloadDirectoryIsToldAndNothingIsAsked) {
+    std::filesystem::remove_all(host("C:\\LORA\\FILES\\UPLOAD\\"));
+    browseUntilKeysRunOut({});
+    EXPECT_EQ(cp437ToUtf8(screenRow(11).substr(20, 40)), "║ The download directory of this area  ║");
+    EXPECT_EQ(cp437ToUtf8(screenRow(12).substr(20, 40)), "║ does not exist: its files show as    ║");
+    EXPECT_EQ(cp437ToUtf8(screenRow(13).substr(20, 40)), "║ off-line, and nothing can be saved.  ║");
+    browse({'x', key::Esc});
+    EXPECT_EQ(backend.keysRead, 2);
+    EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\UPLOAD\\")));
+
+    // With a list of its own elsewhere the area is worked on as usual.
+    std::vector<AreaSpec> list = defaultAreas();
+    list[0].fileListPath = "C:\\LORA\\LISTS\\UPLOAD.LST";
+    setAreas(list);
+    std::filesystem::remove_all(host("C:\\LORA\\FILES\\UPLOAD\\"));
+    writeList(1, "GAME.ZIP     A game\r\n");
+    resetConsole();
+    browseUntilKeysRunOut({});
+    EXPECT_EQ(cp437ToUtf8(screenRow(13).substr(20, 40)), "║ off-line.                            ║");
+    browse({'x', 'R', 'y', key::Esc, key::Enter});
+    EXPECT_EQ(readList(1), "DUMMY.TXT    <No description available>\r\n");
+}
+
+// Temporary files of saves and copies that a killed run left behind go when
+// the area is opened, those of a process that still runs stay, and nothing
+// else is touched.
+TEST_F(BrowserTest, TemporaryFilesOfProcessesThatAreGoneAreRemoved) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = "." + std::to_string(gone) + ".$$$";
+    std::vector<AreaSpec> list = defaultAreas();
+    list[0].fileListPath = "C:\\LORA\\LISTS\\UPLOAD.LST";
+    setAreas(list);
+    writeList(1, "");
+    const std::string upload = host("C:\\LORA\\FILES\\UPLOAD\\") + "/";
+    const std::string lists = host("C:\\LORA\\LISTS\\") + "/";
+    for (const std::string& path : {upload + ".GAME.ZIP" + dead, lists + ".UPLOAD.LST" + dead,
+                                    upload + temporaryNameFor("LIVE.ZIP"), upload + ".NOTOURS.ZIP.x1.$$$",
+                                    upload + "FILES.BBS.$$$", upload + ".hidden"})
+        writeHostFile(path, "left");
+    browse({key::Esc, 'n'});
+    EXPECT_FALSE(std::filesystem::exists(upload + ".GAME.ZIP" + dead));
+    EXPECT_FALSE(std::filesystem::exists(lists + ".UPLOAD.LST" + dead));
+    for (const std::string& path : {upload + temporaryNameFor("LIVE.ZIP"), upload + ".NOTOURS.ZIP.x1.$$$",
+                                    upload + "FILES.BBS.$$$", upload + ".hidden"})
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
+// Files of 2 GiB and more (the ISO images of a CD-ROM) show their whole
+// size; a size wider than its column pushes the rest of the row on.
+TEST_F(BrowserTest, SizesBeyondTwoGigabytesShowWhole) {
+    writeList(1, crlf("DISC.ISO     The whole disc\nSMALL.ZIP    Small\n"));
+    const std::string iso = host("C:\\LORA\\FILES\\UPLOAD\\") + "/DISC.ISO";
+    writeHostFile(iso, "");
+    std::filesystem::resize_file(iso, 4500000000u);   // sparse: takes no room
+    setHostFileTime(iso, defaultTime());
+    addFile(1, "SMALL.ZIP", 2147483);
+    browseUntilKeysRunOut({});
+    EXPECT_EQ(windowRow(1), padded(" DISC.ISO     4500000000 17- 5-98 The whole disc"));
+    EXPECT_EQ(windowRow(2), fileRow("SMALL.ZIP", 2147483, 17, 5, 98, "Small"));
 }
 
 // A list of 10,000 entries is held whole: End reaches its last entry, and F2

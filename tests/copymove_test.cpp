@@ -432,6 +432,16 @@ TEST_F(CopyMoveTest, TheProgressBoxCountsTheBytes) {
     EXPECT_EQ(windowText(18, 11, 42), "║ Total bytes processed:    2049         ║");
     EXPECT_EQ(backend.keysRead, 0);
     EXPECT_TRUE(exists(uploadFile("D.ZIP")));   // deleting is the browser's step
+
+    // A size wider than the field runs on into its blanks, never onto the border.
+    for (long long size : {4500000000LL, 9999999999999999LL, 123456789012345678LL}) {
+        emptyUtil();
+        slotRecord(4).size = size;
+        EXPECT_EQ(copyOrMove(4, 1, 'C', 2, carriedOver), 2);
+        std::string field = std::to_string(std::min(size, 9999999999999999LL));
+        field.resize(16, ' ');
+        EXPECT_EQ(windowText(18, 10, 42), "║ Total file-size      : " + field + "║") << size;
+    }
 }
 
 // ---- The destination list ----

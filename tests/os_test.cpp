@@ -1,7 +1,9 @@
 // The file, path and process layer on a real temporary directory.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -302,6 +304,32 @@ TEST_F(OsTest, InterruptsEndTheCommandNotTheProgram) {
     struct sigaction now {};
     ::sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);   // the program's own action is back
+    ::chdir("/");
+}
+
+// Under a file-size limit a write that goes past it fails like any other,
+// so that the sysop is told, instead of the program being ended by SIGXFSZ;
+// outside programs get the usual action back.
+TEST_F(OsTest, WritesPastTheFileSizeLimitFailAndEndNothing) {
+    ::chdir(root.c_str());
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit {300, 300};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        letOversizedWritesFail();
+        bool failed = !replaceTextFile("D:\\BIG.TXT", "D:\\BIG.BAK", std::string(1000, 'x') + "\n");
+        bool small = replaceTextFile("D:\\SMALL.TXT", "D:\\SMALL.BAK", "fits\n");
+        runCommand("kill -XFSZ $$; echo survived > child.txt");
+        ::_exit(failed && small ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(::access((root + "/BIG.TXT").c_str(), F_OK), -1);
+    EXPECT_EQ(get("SMALL.TXT"), "fits\r\n");
+    EXPECT_EQ(::access((root + "/child.txt").c_str(), F_OK), -1);
     ::chdir("/");
 }
 
