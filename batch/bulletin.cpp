@@ -7,6 +7,7 @@
 #include "config/bbsconfig.h"
 #include "config/settings.h"
 #include "areas/arearecord.h"
+#include "areas/counter.h"
 #include "areas/filetable.h"
 #include "batch/output.h"
 #include "console/cp437.h"
@@ -86,9 +87,7 @@ void clearDownloadTable() {
 }
 
 bool readDownloadCount(const char* description, uint32_t& count) {
-    unsigned char open = counterOpen();
-    // A BBS without counter characters keeps no counts in its descriptions.
-    if (open == 0 || static_cast<unsigned char>(description[0]) != open)
+    if (!opensDownloadCounter(description[0]))
         return false;
     char close = static_cast<char>(counterClose());
     const char* text = description + 1;

@@ -2,15 +2,21 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "areas/filetable.h"
 #include "browser/commands.h"
 #include "browser/import.h"
 #include "browser/pictures.h"
 #include "config/settings.h"
+#include "console/console.h"
+#include "console/cp437.h"
 #include "os/files.h"
+#include "ui/frame.h"
 
 namespace {
+
+constexpr int NameFieldWidth = 12;
 
 std::string upperCased(std::string_view name) {
     std::string upper(name);
@@ -23,12 +29,66 @@ bool isListFile(const std::string& upperName) {
     return upperName == "FILES.BBS" || upperName == "FILES.BAK" || upperName == "FILES.FIX";
 }
 
-// A name that FILES.BBS can hold as one: a blank would end the name there and
-// a control byte could end the line, so such files are left out of the list.
-bool fitsTheList(std::string_view name) {
+// The program's own temporary files: a save writes the new list as
+// FILES.BBS.$$$ beside the old one first, and an interrupted save of an older
+// version could leave that file behind.
+bool isTemporaryName(std::string_view name) { return name.ends_with(".$$$"); }
+
+enum class NameFit { Fits, NotInTheList, OutOfTheArea };
+
+// Whether FILES.BBS can hold a name as one: a blank would end the name there
+// and a control byte could end the line; and a name that holds a path would
+// lead out of the download directory. Such files are left out of the list.
+NameFit fitOfName(std::string_view name) {
+    if (name.empty()) return NameFit::NotInTheList;
     for (unsigned char ch : name)
-        if (ch <= ' ' || ch == 0x7F) return false;
-    return !name.empty() && nameStaysInArea(name);
+        if (ch <= ' ' || ch == 0x7F) return NameFit::NotInTheList;
+    return nameStaysInArea(name) ? NameFit::Fits : NameFit::OutOfTheArea;
+}
+
+// The files of one walk that were left out, and why.
+struct LeftOutFiles {
+    int count = 0;
+    bool notInTheList = false;   // some names cannot stand in FILES.BBS
+    bool outOfTheArea = false;   // some would lead out of the file-area
+    std::string first;           // the name of the first one, as on disk
+};
+
+void noteLeftOut(LeftOutFiles& leftOut, const std::string& name, NameFit fit) {
+    if (leftOut.count++ == 0) leftOut.first = name;
+    if (fit == NameFit::NotInTheList) leftOut.notInTheList = true;
+    else leftOut.outOfTheArea = true;
+}
+
+// One box after the walk: how many files were left out, why, and the name of
+// the first (cut at its field, control bytes as blanks).
+void tellLeftOut(const LeftOutFiles& leftOut) {
+    constexpr int Column = 18, Width = 38;
+    const bool one = leftOut.count == 1;
+    const std::string label = one ? "The file: " : "The first: ";
+    std::vector<std::string> rows;
+    rows.push_back(std::to_string(leftOut.count) +
+                   (one ? " file was left out: its name" : " files were left out: their names"));
+    if (leftOut.notInTheList && leftOut.outOfTheArea) {
+        rows.push_back("cannot stand in FILES.BBS or would");
+        rows.push_back("lead out of the file-area.");
+    } else if (leftOut.notInTheList) {
+        rows.push_back("cannot stand in FILES.BBS.");
+    } else {
+        rows.push_back("would lead out of the file-area.");
+    }
+    rows.push_back(label);
+
+    int row = 9;
+    drawBox(Column, row++, {cp437("╔") + cp437Repeated("═", Width + 2) + cp437("╗")});
+    for (std::string& text : rows) {
+        text.resize(Width, ' ');
+        drawBox(Column, row++, {cp437("║ ") + text + cp437(" ║")});
+    }
+    drawBox(Column, row, {cp437("╚") + cp437Repeated("═", Width + 2) + cp437("╝")});
+    gotoXY(Column + 2 + static_cast<int>(label.size()), row - 1);
+    writeText(boxText(leftOut.first, NameFieldWidth));
+    waitForAnyKey();
 }
 
 // The new entry's description: the FILE_ID.DIZ text when there is one, else
@@ -40,7 +100,7 @@ void describeNewEntry(const BrowserState& state, int slot) {
         return;
     }
     slotDescription(slot) = settings.noDescText;
-    slotDescription(slot) = readPictureSize(state, slot).substr(0, DescriptionLimit);
+    slotDescription(slot) = readPictureSize(state, slot);
 }
 
 }  // namespace
@@ -54,9 +114,15 @@ void addMissingFiles(BrowserState& state) {
     for (int slot = 0; slot <= state.last; ++slot)
         if (!slotRecord(slot).name.empty()) listed.insert(upperCased(slotRecord(slot).name));
 
+    LeftOutFiles leftOut;
     for (const FoundFile& file : listing.files) {
         std::string name = upperCased(file.name);
-        if (isListFile(name) || listed.count(name) != 0 || !fitsTheList(file.name)) continue;
+        if (isListFile(name) || isTemporaryName(name) || listed.count(name) != 0) continue;
+        NameFit fit = fitOfName(file.name);
+        if (fit != NameFit::Fits) {
+            noteLeftOut(leftOut, file.name, fit);
+            continue;
+        }
         if (!appendSlot()) break;
         int slot = ++state.last;
         FileRecord& record = slotRecord(slot);
@@ -70,4 +136,5 @@ void addMissingFiles(BrowserState& state) {
         setModified(state);
     }
     if (testBit(state.listStatus, Modified)) redrawBrowserScreen(state);
+    if (leftOut.count > 0) tellLeftOut(leftOut);
 }

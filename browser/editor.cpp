@@ -32,7 +32,7 @@ constexpr int ShownWidth = 77;        // characters of a line shown before "»"
 constexpr int Shift = 20;             // columns a long line scrolls at a time
 constexpr int MaxLines = 100;
 constexpr int MaxLineLength = 255;
-constexpr int TitleWidth = 69;        // the counter starts at column 70
+constexpr std::size_t TitleWidth = 68;   // a blank, then the counter at column 70
 constexpr int CounterColumn = 70;
 constexpr int ModeColumn = 75;
 constexpr int PositionColumn = 73;
@@ -92,11 +92,22 @@ void writeModeMark(const EditorState& s) {
     writeText(s.insert ? "INS" : "   ");
 }
 
+// The title ends before the counter, a blank apart from it. A name too long
+// for the whole title leaves out the words about Esc; one too long even for
+// "Editing description for " and the name is cut, "»" marking the cut as on a
+// long text line.
+std::string editorTitle(const std::string& name) {
+    std::string title = "Editing description for " + name;
+    std::string whole = title + " - Press <ESC> to exit editor.";
+    if (whole.size() <= TitleWidth) return whole;
+    if (title.size() <= TitleWidth) return title;
+    title.resize(TitleWidth - 1);
+    return title + cp437("»");
+}
+
 void drawTitle(const std::string& name) {
-    std::string title = "Editing description for " + name + " - Press <ESC> to exit editor.";
     gotoXY(1, 1);
-    // A long name must not run into the counter; control bytes show as glyphs.
-    writeWithinRow(std::string_view(title).substr(0, TitleWidth));
+    writeWithinRow(editorTitle(name));   // control bytes of the name show as glyphs
 }
 
 // What text row r shows of line k: a line's beginning, and only the cursor's

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "areas/counter.h"
 #include "browser/commands.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -139,11 +140,42 @@ std::string importFileIdDiz(const BrowserState& state, int slot) {
     return text;
 }
 
+namespace {
+
+void tellCounterCut(const std::string& name) {
+    drawBox(20, 9, {cp437("╔═══════════════════════════════════════╗"),
+                    cp437("║ FILE_ID.DIZ of              does not  ║"),
+                    cp437("║ fit behind the download counter: only ║"),
+                    cp437("║ the lines that fit were taken.        ║"),
+                    cp437("╚═══════════════════════════════════════╝")});
+    gotoXY(37, 10);
+    writeText(boxText(name, NameFieldWidth));
+    waitForAnyKey();
+}
+
+// The text that I and Alt-I store: the FILE_ID.DIZ text behind the download
+// counter that the description begins with, so that the BBS's count stays.
+// Together they may be longer than a description: then the whole lines that
+// fit are kept, the counter first, and the sysop is told.
+std::string importedDescription(const BrowserState& state, int slot) {
+    const std::string stored = slotDescription(slot);
+    std::string text = importFileIdDiz(state, slot);
+    if (text == stored) return text;   // nothing was imported
+    text = keepDownloadCounter(stored, text);
+    if (text.size() > static_cast<std::size_t>(DescriptionLimit)) {
+        text = wholeLinesThatFit(text);
+        tellCounterCut(slotRecord(slot).name);
+    }
+    return text;
+}
+
+}  // namespace
+
 void importOneDescription(BrowserState& state) {
     int slot = cursorSlot(state);
     const FileRecord& record = slotRecord(slot);
     if (record.name.empty() || record.size <= 0) return;
-    storeWhenChanged(state, slot, importFileIdDiz(state, slot));
+    storeWhenChanged(state, slot, importedDescription(state, slot));
     redrawBrowserScreen(state);
 }
 
@@ -152,7 +184,7 @@ void importTaggedDescriptions(BrowserState& state) {
     for (int slot = 0; slot <= state.last; ++slot) {
         const FileRecord& record = slotRecord(slot);
         if (!testBit(record.flags, Tagged) || record.name.empty() || record.size <= 0) continue;
-        if (storeWhenChanged(state, slot, importFileIdDiz(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;
+        if (storeWhenChanged(state, slot, importedDescription(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;
     }
     if (testBit(state.listStatus, Modified)) redrawBrowserScreen(state);
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "areas/counter.h"
+#include "areas/filetable.h"
 #include "browser/commands.h"
 #include "browser/import.h"
 #include "config/settings.h"
@@ -74,24 +76,49 @@ void showReadingBox(const std::string& name) {
     writeText(boxText(name, NameFieldWidth));
 }
 
+// Drawn over the reading box, which it covers.
+void tellSizeDoesNotFit(const std::string& name) {
+    drawBox(20, 9, {cp437("╔═══════════════════════════════════════╗"),
+                    cp437("║ The picture size of              does ║"),
+                    cp437("║ not fit into its description, which   ║"),
+                    cp437("║ stays as it is.                       ║"),
+                    cp437("╚═══════════════════════════════════════╝")});
+    gotoXY(42, 10);
+    writeText(boxText(name, NameFieldWidth));
+    waitForAnyKey();
+}
+
+// The size goes in front of the text, but behind a download counter, which
+// has to stay at the start for the BBS to find it.
+std::string withPictureSize(const std::string& description, unsigned width, unsigned height) {
+    std::string size = std::to_string(width) + "x" + std::to_string(height) + " ";
+    return keepDownloadCounter(description, size.append(textAfterDownloadCounter(description)));
+}
+
 bool opensFile(const FileRecord& record) { return !record.name.empty() && nameStaysInArea(record.name); }
 
 }  // namespace
 
 std::string readPictureSize(const BrowserState& state, int slot) {
     const FileRecord& record = slotRecord(slot);
-    std::string text = record.description;
-    if (!opensFile(record)) return text;
+    if (!opensFile(record)) return record.description;
     FILE* file = openFile(slotFilePath(state, slot), "rb");
-    if (!file) return text;
+    if (!file) return record.description;
     PictureKind kind = pictureKindOf(file);
+    unsigned width = 0, height = 0;
+    bool found = false;
     if (kind != PictureKind::None) {
         showReadingBox(record.name);
-        unsigned width = 0, height = 0;
-        bool found = kind == PictureKind::Jfif ? jfifSize(file, width, height) : gifSize(file, width, height);
-        if (found) text = std::to_string(width) + "x" + std::to_string(height) + " " + text;
+        found = kind == PictureKind::Jfif ? jfifSize(file, width, height) : gifSize(file, width, height);
     }
     std::fclose(file);
+    if (!found) return record.description;
+    std::string text = withPictureSize(record.description, width, height);
+    // A description with no room left for the size stays whole.
+    if (text.size() > static_cast<std::size_t>(DescriptionLimit)) {
+        tellSizeDoesNotFit(record.name);
+        return record.description;
+    }
     return text;
 }
 

@@ -5,7 +5,9 @@
 #include "browser/browser.h"
 
 // The slot's description with the picture's size ("640x480 ") in front of it
-// for a JFIF or GIF file, else the description unchanged.
+// for a JFIF or GIF file, behind a download counter that the description
+// begins with; else the description unchanged. A description that has no room
+// for the size stays unchanged as well, and a box tells the sysop so.
 std::string readPictureSize(const BrowserState& state, int slot);
 // Shows the slot's picture with the viewer configured for its kind.
 void viewPicture(const BrowserState& state, int slot);

@@ -128,8 +128,91 @@ TEST_F(AddFilesTest, NamesTheListCannotHoldStayOut) {
     for (const char* name : {"my file.txt", "tab\tname", "back\\slash", "drive:x", "line\nbreak", "b.txt", "B.TXT"})
         put(name, "x");
     BrowserState state = loadState("OLD.TXT      Old\n");
+    backend.push({'x'});   // for the box that tells of the files left out
     pressO(state);
+    EXPECT_TRUE(backend.finished());
     EXPECT_EQ(names(state), (std::vector<std::string>{"OLD.TXT", "B.TXT"}));
+}
+
+// Of unusual names only those that FILES.BBS cannot hold, or that would lead
+// out of the area, are left out: the commands hand every name to a program as
+// one quoted word. The program's own temporary files are never added. One box
+// after the walk tells how many were left out, why, and names the first.
+TEST_F(AddFilesTest, FilesLeftOutAreCountedInOneBox) {
+    struct Case {
+        const char* name;
+        const char* entry;   // "": left out
+    };
+    const Case cases[] = {
+        {"my file.txt", ""},
+        {"trailing.txt ", ""},
+        {"tab\tname.txt", ""},
+        {"line\nbreak.txt", ""},
+        {"esc\x1b[2J.txt", ""},
+        {"ctrlz\x1a.txt", ""},
+        {"rubout\x7f.txt", ""},
+        {"back\\slash.txt", ""},
+        {"two..dots.txt", ""},
+        {"drive:x.txt", ""},
+        {"$(reboot).zip", "$(REBOOT).ZIP"},
+        {"`id`.zip", "`ID`.ZIP"},
+        {"semi;colon.zip", "SEMI;COLON.ZIP"},
+        {"pipe|name.zip", "PIPE|NAME.ZIP"},
+        {"amp&name.zip", "AMP&NAME.ZIP"},
+        {"it's.zip", "IT'S.ZIP"},
+        {"FILES.BBS.$$$", ""},   // temporary names: left alone, not counted
+        {"game.zip.$$$", ""},
+    };
+    for (const Case& c : cases) put(c.name, "x");
+    BrowserState state = loadState("OLD.TXT      Old\n");
+    backend.push({'x'});
+    pressO(state);
+    EXPECT_TRUE(backend.finished());
+    EXPECT_EQ(names(state), (std::vector<std::string>{"OLD.TXT", "$(REBOOT).ZIP", "AMP&NAME.ZIP", "IT'S.ZIP",
+                                                      "PIPE|NAME.ZIP", "SEMI;COLON.ZIP", "`ID`.ZIP"}));
+    const char* box[] = {
+        "╔════════════════════════════════════════╗",
+        "║ 10 files were left out: their names    ║",
+        "║ cannot stand in FILES.BBS or would     ║",
+        "║ lead out of the file-area.             ║",
+        "║ The first: back\\slash.t                ║",
+        "╚════════════════════════════════════════╝",
+    };
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(windowRow(9 + k).substr(17, 42), cp437(box[k])) << k;
+    EXPECT_EQ(windowRow(15).substr(17, 42), std::string(42, ' '));
+}
+
+// One reason alone is told alone; a single file is named as the file.
+TEST_F(AddFilesTest, BoxSaysWhyTheFilesWereLeftOut) {
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> box;
+    };
+    const Case cases[] = {
+        {{"my file.txt", "fine.txt"},
+         {"╔════════════════════════════════════════╗",
+          "║ 1 file was left out: its name          ║",
+          "║ cannot stand in FILES.BBS.             ║",
+          "║ The file: my file.txt                  ║",
+          "╚════════════════════════════════════════╝"}},
+        {{"drive:x", "up..x"},
+         {"╔════════════════════════════════════════╗",
+          "║ 2 files were left out: their names     ║",
+          "║ would lead out of the file-area.       ║",
+          "║ The first: drive:x                     ║",
+          "╚════════════════════════════════════════╝"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(uploads);
+        fs::create_directories(uploads);
+        for (const std::string& name : c.files) put(name, "x");
+        BrowserState state = loadState("OLD.TXT      Old\n");
+        backend.push({'x'});
+        pressO(state);
+        EXPECT_TRUE(backend.finished());
+        for (std::size_t k = 0; k < c.box.size(); ++k)
+            EXPECT_EQ(windowRow(9 + static_cast<int>(k)).substr(17, 42), cp437(c.box[k])) << c.files[0] << " " << k;
+    }
 }
 
 TEST_F(AddFilesTest, NothingIsAddedToAFullTable) {

@@ -10,6 +10,7 @@
 #include "config/bbsconfig.h"
 #include "config/settings.h"
 #include "areas/arearecord.h"
+#include "areas/counter.h"
 #include "areas/filetable.h"
 #include "batch/batch.h"
 #include "batch/bulletin.h"
@@ -185,6 +186,50 @@ TEST_F(BulletinTest, NoCounterCharactersCountNothing) {
     uint32_t count = 0;
     EXPECT_FALSE(readDownloadCount("", count));
     EXPECT_FALSE(readDownloadCount("[5]", count));
+}
+
+// The counter that I and P keep at the start of a description is one that
+// BestDownload reads a count from, and only a closed one: a text whose
+// counter's end cannot be told is taken for one without a counter.
+TEST_F(BulletinTest, CounterThatCommandsKeepInFront) {
+    struct Case {
+        char open, close;
+        const char* description;
+        std::size_t length;   // of the counter; 0: none
+        const char* after;    // what follows it and its one blank
+    };
+    for (const Case& c : std::vector<Case>{
+             {'[', ']', "[ 12] old text", 5, "old text"},
+             {'[', ']', "[12]old", 4, "old"},
+             {'[', ']', "[  3]", 5, ""},
+             {'[', ']', "[ -5 ]  two blanks", 6, " two blanks"},
+             {'[', ']', "[]", 2, ""},
+             {'[', ']', "[12 no closing character", 0, "[12 no closing character"},
+             {'[', ']', "[Beta] a word, no count", 0, "[Beta] a word, no count"},
+             {'[', ']', "[12x] other text before the closing one", 0, "[12x] other text before the closing one"},
+             {'[', ']', " [12] a blank first", 0, " [12] a blank first"},
+             {'[', ']', "", 0, ""},
+             {'<', '1', "<217 closing digit", 3, "7 closing digit"},
+             {'<', ' ', "< 4 8", 4, "8"},
+             {'[', '\0', "[12] no closing character configured", 0, "[12] no closing character configured"},
+             {'\0', '\0', "[12] no counter characters", 0, "[12] no counter characters"},
+             {'\0', '\0', "", 0, ""},
+         }) {
+        useBbs("My BBS", c.open, c.close);
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(downloadCounterLength(c.description), c.length);
+        EXPECT_EQ(textAfterDownloadCounter(c.description), c.after);
+        std::string kept = keepDownloadCounter(c.description, "New");
+        EXPECT_EQ(kept, c.length == 0 ? std::string("New") : std::string(c.description, c.length) + " New");
+        uint32_t count = 0;
+        if (c.length > 0) {   // what is kept in front still gives BestDownload its count
+            uint32_t before = 0;
+            ASSERT_TRUE(readDownloadCount(c.description, before));
+            EXPECT_TRUE(readDownloadCount(kept.c_str(), count));
+            EXPECT_EQ(count, before);
+        }
+        EXPECT_EQ(opensDownloadCounter(c.description[0]), readDownloadCount(c.description, count));
+    }
 }
 
 TEST_F(BulletinTest, TiesKeepTheOrderOfTheWalk) {

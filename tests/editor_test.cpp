@@ -233,11 +233,31 @@ TEST_F(EditorTest, ACommentLineHasNoNameInItsTitle) {
     expectWindow("", 1536 - 18, true, 1, 19, {"--- a comment ---!"});
 }
 
+// The title ends before the counter with a blank between them: a long name
+// leaves out the words about Esc, and a name too long even for that is cut,
+// "»" marking the cut.
 TEST_F(EditorTest, ALongNameStopsBeforeTheCounter) {
-    edit("x", {}, std::string(30, 'N') + "\a");
-    std::string title =
-        ("Editing description for " + std::string(30, 'N') + "\a - Press <ESC> to exit editor.").substr(0, 69);
-    EXPECT_EQ(windowRow(1), title + "1535 INS ");
+    struct Case {
+        std::string name;
+        std::string title;   // columns 1 to 69
+    };
+    const std::string lead = "Editing description for ";
+    const std::string longest(44, 'N');   // the lead and this name fill columns 1 to 68
+    const Case cases[] = {
+        {"FOURTEEN.CHARS", lead + "FOURTEEN.CHARS - Press <ESC> to exit editor."},   // to column 68
+        {"FIFTEEN-CHARS.Z", lead + "FIFTEEN-CHARS.Z"},   // with the words it would reach column 69
+        {"TWENTY-CHARACTERS.GZ", lead + "TWENTY-CHARACTERS.GZ"},
+        {std::string(30, 'N') + "\a", lead + std::string(30, 'N') + "\a"},   // a control byte as its glyph
+        {longest, lead + longest},
+        {longest + "XY", lead + std::string(43, 'N') + cp437("»")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit("x", {}, c.name);
+        std::string title = c.title;
+        title.resize(69, ' ');
+        EXPECT_EQ(windowRow(1), title + "1535 INS ");
+    }
     EXPECT_EQ(backend.bells, 0);
 }
 

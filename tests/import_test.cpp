@@ -14,6 +14,7 @@
 #include "areas/filetable.h"
 #include "browser/browser.h"
 #include "browser/import.h"
+#include "config/bbsconfig.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -283,8 +284,17 @@ protected:
     void TearDown() override {
         ::unsetenv("TMPDIR");
         if (!savedPath.empty()) ::setenv("PATH", savedPath.c_str(), 1);
+        bbsInfo = BbsSystemInfo{};
         BrowserFixture::TearDown();
     }
+
+    // The download-counter characters of the BBS's CONFIG.DAT (0: none).
+    void useCounters(char open, char close) {
+        ASSERT_TRUE(writeConfigDat(tempDir + "/LORA/CONFIG.DAT", "Sysop Name", "Test BBS", 2, 280, 1, 0, open, close));
+        ASSERT_EQ(loadBbsSystemInfo(), 0);
+    }
+    // An archive that the stand-in archiver takes for ARJ.
+    void putArchive(const std::string& name) { put(name, std::string("\x60\xEA\x2A\0", 4)); }
 
     void put(const std::string& name, const std::string& bytes) {
         ASSERT_TRUE(writeHostFile(uploads + "/" + name, bytes));
@@ -608,6 +618,91 @@ TEST_F(ImportTest, AltIUntagsTheEntriesWhoseTextChanged) {
     const int wantFlags[] = {0, TaggedFlag, 0, TaggedFlag, TaggedFlag, CommentLineFlag | TaggedFlag};
     for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(slotRecord(slot).flags, wantFlags[slot]) << slot;
     EXPECT_EQ(screenRow(12), cp437("║") + std::string(78, ' ') + cp437("║"));
+}
+
+// LoraBBS keeps a file's download count at the start of its description: an
+// imported text goes behind the counter and one blank, so that the count
+// stays where the BBS and BestDownload read it.
+TEST_F(ImportTest, DownloadCounterStaysInFrontOfTheImportedText) {
+    ASSERT_TRUE(writeHostFile(tempDir + "/new.diz", "New text"));
+    useStandInArchiver("copy", tempDir + "/new.diz");
+    useCounters('[', ']');
+    struct Case {
+        const char* stored;
+        const char* imported;
+    };
+    const Case cases[] = {
+        {"[ 12] old text", "[ 12] New text"},
+        {"[12]old", "[12] New text"},
+        {"[  3]", "[  3] New text"},
+        {"old text", "New text"},
+        {"[12 never closed", "New text"},   // not one the BBS wrote: taken for no counter
+        {"[Beta] old", "New text"},
+        {"[ 12] New text", "[ 12] New text"},   // nothing changes: the entry stays tagged
+    };
+    std::string list;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        std::string name = "A" + std::to_string(k) + ".ARJ";
+        putArchive(name);
+        list += name + "       x\n";
+    }
+    BrowserState state = loadState(list);
+    for (int slot = 0; slot <= state.last; ++slot) slotDescription(slot) = cases[slot].stored;
+
+    press(state, 'I');   // the entry under the cursor
+    EXPECT_EQ(slotDescription(0), cases[0].imported);
+    EXPECT_NE(state.listStatus & ModifiedStatus, 0);
+
+    for (int slot = 1; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    press(state, key::ext(key::AltI));
+    for (int slot = 1; slot <= state.last; ++slot) {
+        SCOPED_TRACE(cases[slot].stored);
+        EXPECT_EQ(slotDescription(slot), cases[slot].imported);
+        EXPECT_EQ(slotRecord(slot).flags, slot == state.last ? TaggedFlag : 0);
+    }
+
+    // A BBS without counter characters has no counter to keep, whatever the
+    // description begins with.
+    useCounters('\0', '\0');
+    for (const char* stored : {"[ 12] old text", ""}) {
+        slotDescription(0) = stored;
+        press(state, 'I');
+        EXPECT_EQ(slotDescription(0), "New text") << stored;
+    }
+}
+
+// The counter and a text that fits a description alone may together be too
+// long: the counter stays, the whole lines that fit follow, and a box tells
+// the sysop.
+TEST_F(ImportTest, CounterAndALongTextKeepTheLinesThatFit) {
+    std::string bytes, fifteen;
+    for (int k = 0; k < 15; ++k) {
+        char line[120];
+        std::snprintf(line, sizeof line, "%02d%097d", k, 0);   // 99 characters
+        bytes += std::string(line) + "\r\n";
+        fifteen += (k ? std::string(1, Sep) : "") + line;
+    }
+    bytes += std::string(30, 'L');   // 1,530 characters in all: a description holds them
+    ASSERT_TRUE(writeHostFile(tempDir + "/long.diz", bytes));
+    useStandInArchiver("copy", tempDir + "/long.diz");
+    useCounters('[', ']');
+    putArchive("LONG.ARJ");
+    BrowserState state = loadState("LONG.ARJ     [ 12] old\n");
+
+    // Without a key the box stays on the screen as the sysop sees it.
+    EXPECT_THROW(runBrowserKey(state, 'I'), ScriptExhausted);
+    EXPECT_EQ(boxRow(11), cp437("╔═══════════════════════════════════════╗"));
+    EXPECT_EQ(boxRow(12), cp437("║ FILE_ID.DIZ of LONG.ARJ     does not  ║"));
+    EXPECT_EQ(boxRow(13), cp437("║ fit behind the download counter: only ║"));
+    EXPECT_EQ(boxRow(14), cp437("║ the lines that fit were taken.        ║"));
+    EXPECT_EQ(boxRow(15), cp437("╚═══════════════════════════════════════╝"));
+    EXPECT_EQ(slotDescription(0), "[ 12] old");
+
+    backend.push({'x'});
+    press(state, 'I');
+    EXPECT_TRUE(backend.finished());
+    EXPECT_EQ(slotDescription(0), "[ 12] " + fifteen);
+    EXPECT_TRUE(scratchIsEmpty());
 }
 
 // The saved list holds an imported text and gives it back whole (a final

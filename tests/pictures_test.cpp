@@ -10,6 +10,7 @@
 #include "areas/filetable.h"
 #include "browser/browser.h"
 #include "browser/pictures.h"
+#include "config/bbsconfig.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -57,7 +58,18 @@ protected:
         return readPictureSize(state, 0);
     }
     static std::string boxRow(int screenRowNumber) { return screenRow(screenRowNumber).substr(20, 40); }
+    // The box that tells of a size with no room: one column wider than the reading box.
+    static std::string wideBoxRow(int screenRowNumber) { return screenRow(screenRowNumber).substr(20, 41); }
 
+    void TearDown() override {
+        bbsInfo = BbsSystemInfo{};
+        BrowserFixture::TearDown();
+    }
+    // The download-counter characters of the BBS's CONFIG.DAT (0: none).
+    void useCounters(char open, char close) {
+        ASSERT_TRUE(writeConfigDat(tempDir + "/LORA/CONFIG.DAT", "Sysop Name", "Test BBS", 2, 280, 1, 0, open, close));
+        ASSERT_EQ(loadBbsSystemInfo(), 0);
+    }
 };
 
 TEST_F(PictureTest, SizeGoesInFrontOfTheDescription) {
@@ -130,6 +142,90 @@ TEST_F(PictureTest, KeyPPutsTheSizeInFrontEveryTime) {
     runBrowserKey(state, 'P');
     EXPECT_EQ(slotDescription(1), "Off-line");
     EXPECT_EQ(state.listStatus, 0);
+}
+
+// The download count that LoraBBS keeps at the start of a description stays
+// there: the size goes behind the counter and its blank.
+TEST_F(PictureTest, SizeGoesBehindTheDownloadCounter) {
+    const std::string picture = gif("GIF89a", 320, 200);
+    struct Case {
+        char open, close;
+        const char* description;
+        const char* text;
+    };
+    const Case cases[] = {
+        {'[', ']', "[  3] Sunset", "[  3] 320x200 Sunset"},
+        {'[', ']', "[3]Sunset", "[3] 320x200 Sunset"},
+        {'[', ']', "[  3]", "[  3] 320x200 "},
+        {'[', ']', "[  3] 320x200 Sunset", "[  3] 320x200 320x200 Sunset"},
+        {'[', ']', "Sunset", "320x200 Sunset"},
+        {'[', ']', "[3 never closed", "320x200 [3 never closed"},
+        {'<', '>', "< 17> Sunset", "< 17> 320x200 Sunset"},
+        {'<', '>', "[  3] Sunset", "320x200 [  3] Sunset"},
+        {'\0', '\0', "[  3] Sunset", "320x200 [  3] Sunset"},   // no counter characters: no counter
+        {'\0', '\0', "", "320x200 "},
+    };
+    for (const Case& c : cases) {
+        useCounters(c.open, c.close);
+        EXPECT_EQ(sizeOf(picture, c.description), c.text) << c.open << " " << c.description;
+    }
+}
+
+// A description with no room for the size stays whole, and the sysop is told;
+// one that the size fills exactly takes it.
+TEST_F(PictureTest, SizeThatDoesNotFitLeavesTheDescriptionWhole) {
+    useCounters('[', ']');
+    put("SUNSET.GIF", gif("GIF89a", 320, 200));   // "320x200 ": 8 characters
+    BrowserState state = loadState("SUNSET.GIF   x\n");
+    struct Case {
+        const char* counter;   // in front of the text
+        std::size_t length;    // of the whole description
+        bool fits;
+    };
+    const Case cases[] = {
+        {"", 1527, true},   // 1,527 + 8 = 1,535
+        {"", 1528, false},
+        {"", 1530, false},
+        {"[  3] ", 1527, true},
+        {"[  3] ", 1528, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.counter) + std::to_string(c.length));
+        const std::string counter = c.counter;
+        const std::string rest = std::string(c.length - counter.size() - 5, 'a') + "TAIL!";
+        slotDescription(0) = counter + rest;
+        state.listStatus = 0;
+        if (!c.fits) backend.push({'x'});
+        runBrowserKey(state, 'P');
+        EXPECT_TRUE(backend.finished());
+        if (c.fits) {
+            EXPECT_EQ(slotDescription(0), counter + "320x200 " + rest);
+            EXPECT_NE(state.listStatus & ModifiedStatus, 0);
+            EXPECT_EQ(boxRow(12), cp437("║ Reading picture size of SUNSET.GIF   ║"));
+        } else {
+            EXPECT_EQ(slotDescription(0), counter + rest);
+            EXPECT_EQ(state.listStatus, 0);
+            EXPECT_EQ(wideBoxRow(11), cp437("╔═══════════════════════════════════════╗"));
+            EXPECT_EQ(wideBoxRow(12), cp437("║ The picture size of SUNSET.GIF   does ║"));
+            EXPECT_EQ(wideBoxRow(13), cp437("║ not fit into its description, which   ║"));
+            EXPECT_EQ(wideBoxRow(14), cp437("║ stays as it is.                       ║"));
+            EXPECT_EQ(wideBoxRow(15), cp437("╚═══════════════════════════════════════╝"));
+        }
+    }
+
+    // Alt-P: a picture whose size has no room stays tagged, the others are untagged.
+    put("DUNES.GIF", gif("GIF89a", 640, 480));
+    state = loadState("SUNSET.GIF   x\nDUNES.GIF    Dunes\n");
+    const std::string full = std::string(1530, 'a') + "TAIL!";
+    slotDescription(0) = full;
+    for (int slot : {0, 1}) slotRecord(slot).flags |= TaggedFlag;
+    backend.push({'x'});
+    runBrowserKey(state, key::ext(key::AltP));
+    EXPECT_TRUE(backend.finished());
+    EXPECT_EQ(slotDescription(0), full);
+    EXPECT_EQ(slotRecord(0).flags, TaggedFlag);
+    EXPECT_EQ(slotDescription(1), "640x480 Dunes");
+    EXPECT_EQ(slotRecord(1).flags, 0);
 }
 
 TEST_F(PictureTest, AltPUntagsPicturesOnlyAndLeavesOtherFilesTagged) {
