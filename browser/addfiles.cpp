@@ -10,29 +10,13 @@
 #include "browser/pictures.h"
 #include "config/settings.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "os/files.h"
+#include "os/paths.h"
 #include "ui/frame.h"
 
 namespace {
 
 constexpr int NameFieldWidth = 12;
-
-std::string upperCased(std::string_view name) {
-    std::string upper(name);
-    for (char& ch : upper)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return upper;
-}
-
-bool isListFile(const std::string& upperName) {
-    return upperName == "FILES.BBS" || upperName == "FILES.BAK" || upperName == "FILES.FIX";
-}
-
-// The program's own temporary files: a save writes the new list as
-// FILES.BBS.$$$ beside the old one first, and an interrupted save of an older
-// version could leave that file behind.
-bool isTemporaryName(std::string_view name) { return name.ends_with(".$$$"); }
 
 enum class NameFit { Fits, NotInTheList, OutOfTheArea };
 
@@ -80,12 +64,9 @@ void tellLeftOut(const LeftOutFiles& leftOut) {
     rows.push_back(label);
 
     int row = 9;
-    drawBox(Column, row++, {cp437("╔") + cp437Repeated("═", Width + 2) + cp437("╗")});
-    for (std::string& text : rows) {
-        text.resize(Width, ' ');
-        drawBox(Column, row++, {cp437("║ ") + text + cp437(" ║")});
-    }
-    drawBox(Column, row, {cp437("╚") + cp437Repeated("═", Width + 2) + cp437("╝")});
+    drawBox(Column, row++, {boxTop(Width)});
+    for (const std::string& text : rows) drawBox(Column, row++, {boxRow(text, Width)});
+    drawBox(Column, row, {boxBottom(Width)});
     gotoXY(Column + 2 + static_cast<int>(label.size()), row - 1);
     writeText(boxText(leftOut.first, NameFieldWidth));
     waitForAnyKey();
@@ -112,12 +93,14 @@ void addMissingFiles(BrowserState& state) {
     if (!listDirectory(state.area.downloadPath, listing)) return;
     std::set<std::string> listed;
     for (int slot = 0; slot <= state.last; ++slot)
-        if (!slotRecord(slot).name.empty()) listed.insert(upperCased(slotRecord(slot).name));
+        if (!slotRecord(slot).name.empty()) listed.insert(upperCasedName(slotRecord(slot).name));
 
+    // The list files and the program's temporary files are never added.
+    const ListFiles lists = listFilesOf(state.area);
     LeftOutFiles leftOut;
     for (const FoundFile& file : listing.files) {
-        std::string name = upperCased(file.name);
-        if (isListFile(name) || isTemporaryName(name) || listed.count(name) != 0) continue;
+        std::string name = upperCasedName(file.name);
+        if (listed.count(name) != 0 || belongsToTheLists(state.area, lists, file.name)) continue;
         NameFit fit = fitOfName(file.name);
         if (fit != NameFit::Fits) {
             noteLeftOut(leftOut, file.name, fit);

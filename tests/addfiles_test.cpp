@@ -91,6 +91,20 @@ TEST_F(AddFilesTest, OnlyTheFileThatTheListLacksIsAdded) {
     EXPECT_EQ(screenRow(11).substr(20, 3), "box");
 }
 
+// An area whose list of its own lies in its download directory: O adds
+// neither that list nor its backup, nor a second name of the list.
+TEST_F(AddFilesTest, AListOfItsOwnAndItsBackupAreNotAdded) {
+    std::vector<AreaSpec> list = defaultAreas();
+    list[0].fileListPath = "C:\\LORA\\FILES\\UPLOAD\\AREA1.LST";
+    setAreas(list);
+    put("FA1.BAK", "the backup");
+    put("game.zip", "a game");
+    BrowserState state = loadState("OLD.ZIP      Old\n");
+    fs::create_hard_link(uploads + "/AREA1.LST", uploads + "/ALIAS.TXT");
+    pressO(state);
+    EXPECT_EQ(names(state), (std::vector<std::string>{"OLD.ZIP", "GAME.ZIP"}));
+}
+
 TEST_F(AddFilesTest, NewEntriesGetTheirFileIdDizOrTheNoDescriptionText) {
     if (std::system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
         GTEST_SKIP() << "zip and unzip are needed";
