@@ -66,9 +66,9 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string upperCasedName(std::string_view name) {
-    std::string upper(name);
-    for (char& ch : upper) ch = asciiUpper(ch);
-    return upper;
+    std::string cased(name);
+    for (char& ch : cased) ch = asciiUpper(ch);
+    return cased;
 }
 
 void mapDrive(char driveLetter, std::string_view hostDirectory) {
