@@ -119,6 +119,56 @@ void removeEntriesOf(int directoryFd) {
     ::closedir(dir);
 }
 
+// Private directories are named "morvanti-<process id>-" and six letters or
+// digits (mkdtemp's), so that a later run knows whose they were.
+constexpr std::string_view PrivatePrefix = "morvanti-";
+
+bool isAsciiDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool isAsciiLetterOrDigit(char ch) { return isAsciiDigit(ch) || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+
+// The process id in the name of a private directory, or 0 when the name is
+// not exactly one of this program's.
+pid_t processOfPrivateName(std::string_view name) {
+    if (name.substr(0, PrivatePrefix.size()) != PrivatePrefix) return 0;
+    name.remove_prefix(PrivatePrefix.size());
+    std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 9 || name[0] == '0') return 0;
+    pid_t process = 0;
+    for (char ch : name.substr(0, dash)) {
+        if (!isAsciiDigit(ch)) return 0;
+        process = process * 10 + (ch - '0');
+    }
+    std::string_view unique = name.substr(dash + 1);
+    if (unique.size() != 6 || !std::all_of(unique.begin(), unique.end(), isAsciiLetterOrDigit)) return 0;
+    return process;
+}
+
+// Removes the private directories in `base` that runs which are gone left
+// behind (a crash, a kill): this user's own directories of the program's
+// name whose process no longer exists. Links are never followed.
+void removeLeftPrivateDirectories(const std::string& base) {
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        pid_t process = processOfPrivateName(entry->d_name);
+        if (process > 0 && ::kill(process, 0) != 0 && errno == ESRCH) names.emplace_back(entry->d_name);
+    }
+    int baseFd = ::dirfd(dir);
+    for (const std::string& name : names) {
+        int fd = ::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+            ::close(fd);
+            continue;
+        }
+        removeEntriesOf(fd);
+        ::unlinkat(baseFd, name.c_str(), AT_REMOVEDIR);
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
 void runCommand(const std::string& commandLine) { runShell(commandLine, nullptr, false); }
@@ -128,10 +178,17 @@ void runCommandWithoutInput(const std::string& workDirectory, const std::string&
 }
 
 std::string makePrivateDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = base && *base ? base : "/tmp";
+    const char* configured = std::getenv("TMPDIR");
+    std::string base = configured && *configured ? configured : "/tmp";
+    static std::string swept;   // the directory for temporary files swept in this run
+    if (base != swept) {
+        removeLeftPrivateDirectories(base);
+        swept = base;
+    }
+    std::string pattern = base;
     if (pattern.back() != '/') pattern += '/';
-    pattern += "morvanti-XXXXXX";
+    pattern += PrivatePrefix;
+    pattern += std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return "";   // mkdtemp makes it with mode 0700
     return pattern;
 }

@@ -24,7 +24,9 @@ void runCommand(const std::string& commandLine);
 void runCommandWithoutInput(const std::string& workDirectory, const std::string& commandLine);
 
 // A private directory for what an outside program leaves behind: made afresh,
-// readable by this user only, in the system's directory for temporary files.
+// readable by this user only, in the system's directory for temporary files
+// (TMPDIR, else /tmp), named "morvanti-<process id>-XXXXXX". The first one
+// made in a run there removes those that runs which are gone left behind.
 // Its host path, or "" when it cannot be made.
 std::string makePrivateDirectory();
 // Removes such a directory with everything in it; links in it are removed,

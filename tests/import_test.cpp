@@ -3,6 +3,7 @@
 // archiver that shows what the program hands it, and the keys I and Alt-I.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -236,6 +237,73 @@ TEST_F(PrivateDirectory, IsMadeAfreshForThisUserAndRemovedWithItsContents) {
     EXPECT_FALSE(fs::exists(one));
     EXPECT_FALSE(fs::exists(two));
     EXPECT_EQ(readHostFile(outside + "/keep.txt"), "keep");
+}
+
+// A run that ended without removing its private directories (a crash) leaves
+// nothing for the sysop: the directory's name carries the process id, and the
+// first private directory of a run in a directory for temporary files removes
+// those of processes that are gone. Only this program's own names, owned by
+// this user, and never through a link.
+TEST_F(PrivateDirectory, NameCarriesTheProcessAndLeftoversOfEndedRunsAreRemoved) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string goneId = std::to_string(gone), self = std::to_string(::getpid());
+    const std::string ended = "morvanti-" + goneId + "-";
+    enum Kind { Directory, File, Link, OtherUsers };
+    struct Case {
+        const char* what;
+        std::string name;
+        Kind kind;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a run that ended, with what it held", ended + "aB3xY9", Directory, true},
+        {"another run that ended", ended + "000000", Directory, true},
+        {"this run", "morvanti-" + self + "-Qw12Er", Directory, false},
+        {"process 1 runs", "morvanti-1-abcdef", Directory, false},
+        {"five characters after the id", ended + "abcde", Directory, false},
+        {"seven characters after the id", ended + "abcdefg", Directory, false},
+        {"a dot among them", ended + "abc.ef", Directory, false},
+        {"an id with a leading zero", "morvanti-0" + goneId + "-abcdef", Directory, false},
+        {"no id", "morvanti--abcdef", Directory, false},
+        {"a name without an id", "morvanti-abcdef", Directory, false},
+        {"a name in another case", "Morvanti-" + goneId + "-abcdef", Directory, false},
+        {"a regular file", ended + "fiLe01", File, false},
+        {"a link to a directory", ended + "liNk01", Link, false},
+        {"another user's directory", ended + "otHer1", OtherUsers, false},
+    };
+    const std::string outside = base + "/outside";
+    fs::create_directories(outside);
+    ASSERT_TRUE(writeHostFile(outside + "/keep.txt", "keep"));
+    for (const Case& c : cases) {
+        const std::string path = base + "/" + c.name;
+        if (c.kind == Link) {
+            fs::create_symlink(outside, path);
+        } else if (c.kind == File) {
+            ASSERT_TRUE(writeHostFile(path, "x"));
+        } else {
+            fs::create_directories(path + "/sub");
+            ASSERT_TRUE(writeHostFile(path + "/sub/FILE_ID.DIZ", "x"));
+            ::chmod((path + "/sub").c_str(), 0500);
+        }
+        if (c.kind == OtherUsers && (::geteuid() != 0 || ::chown(path.c_str(), 65534, 65534) != 0))
+            fs::remove_all(path);   // only root can make one
+    }
+
+    std::string made = makePrivateDirectory();
+    ASSERT_FALSE(made.empty());
+    const std::string madeName = fs::path(made).filename().string();
+    EXPECT_EQ(madeName.substr(0, madeName.size() - 6), "morvanti-" + self + "-") << madeName;
+    EXPECT_EQ(madeName.size(), ("morvanti-" + self + "-XXXXXX").size()) << madeName;
+    for (const Case& c : cases) {
+        if (c.kind == OtherUsers && ::geteuid() != 0) continue;
+        EXPECT_EQ(fs::exists(fs::symlink_status(base + "/" + c.name)), !c.removed) << c.what;
+    }
+    EXPECT_EQ(readHostFile(outside + "/keep.txt"), "keep");
+    removePrivateDirectory(made);
+    for (const Case& c : cases) ::chmod((base + "/" + c.name + "/sub").c_str(), 0700);
 }
 
 TEST_F(PrivateDirectory, FileIsReadInAnyCaseOnlyWhenRegularAndOnlyUpToTheLimit) {
