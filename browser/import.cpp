@@ -120,12 +120,12 @@ std::string importFileIdDiz(const BrowserState& state, int slot) {
     if (index < 0) return text;
 
     showReadingBox(name);
-    gotoXY(1, 12);   // the archiver's own output begins here
+    refreshConsole();   // the box stays on the screen while the archiver runs
     // The archiver works in a directory of its own, so that no FILE_ID.DIZ
     // but the one it extracts now can ever be read.
     std::string work = makePrivateDirectory();
     if (!work.empty()) {
-        runCommandWithoutInput(work, extractCommand(index, absoluteCommandPath(archive)));
+        runCapturedCommand(work, extractCommand(index, absoluteCommandPath(archive)));
         std::string bytes;
         bool more = false;
         if (readPrivateFile(work, "FILE_ID.DIZ", DizReadLimit, bytes, more) == PrivateFile::Read) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,9 +42,8 @@ std::string absoluteCommandPath(std::string_view dosPath) {
 
 namespace {
 
-// Runs the command in a child and waits for it. workDirectory and emptyInput
-// change only the child: a directory that cannot be entered runs nothing.
-void runShell(const std::string& commandLine, const char* workDirectory, bool emptyInput) {
+// Runs the command in a child on the sysop's terminal and waits for it.
+void runOnTerminal(const std::string& commandLine) {
     std::fflush(stdout);
     suspendConsole();
     // Ctrl-C and Ctrl-\ while the outside program runs reach the whole
@@ -59,12 +59,6 @@ void runShell(const std::string& commandLine, const char* workDirectory, bool em
     if (child == 0) {
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGQUIT, SIG_DFL);
-        if (workDirectory && ::chdir(workDirectory) != 0) ::_exit(127);
-        if (emptyInput) {
-            int nothing = ::open("/dev/null", O_RDONLY);
-            if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) ::_exit(127);
-            if (nothing != STDIN_FILENO) ::close(nothing);
-        }
         ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -76,6 +70,72 @@ void runShell(const std::string& commandLine, const char* workDirectory, bool em
     ::sigaction(SIGINT, &savedInterrupt, nullptr);
     ::sigaction(SIGQUIT, &savedQuit, nullptr);
     resumeConsole();
+}
+
+// The child of a captured run, between fork and exec: only calls that are
+// safe after a fork. It leaves the sysop's session (and so the terminal),
+// reads nothing, writes into `output`, and keeps no other descriptor.
+[[noreturn]] void execCaptured(const char* workDirectory, const char* commandLine, int output) {
+    ::setsid();
+    for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) ::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+        ::dup2(output, STDERR_FILENO) < 0 || ::chdir(workDirectory) != 0)
+        ::_exit(127);
+    if (::close_range(3, ~0U, 0) != 0)
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    ::execl("/bin/sh", "sh", "-c", commandLine, static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Keeps the last CapturedOutputLimit bytes of what arrives.
+void keepEndOf(std::string& kept, const char* bytes, std::size_t count) {
+    kept.append(bytes, count);
+    if (kept.size() > 2 * CapturedOutputLimit) kept.erase(0, kept.size() - CapturedOutputLimit);
+}
+
+// Whether the child has ended, without reaping it: while it is not reaped its
+// process id, the id of its process group too, cannot be given to another.
+bool hasEnded(pid_t child, bool wait) {
+    siginfo_t info{};
+    int options = WEXITED | WNOWAIT | (wait ? 0 : WNOHANG);
+    while (::waitid(P_PID, static_cast<id_t>(child), &info, options) != 0)
+        if (errno != EINTR) return true;   // no such child: nothing to wait for
+    return info.si_pid == child;
+}
+
+// Reads the child's output until it ends; reading all along, the child never
+// waits on a full pipe. A program it started may hold the pipe open after it
+// ended: the end of the child, seen between reads, ends the reading too.
+void collectOutput(pid_t child, int output, std::string& kept) {
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{output, POLLIN, 0};
+        int events = ::poll(&ready, 1, 100);
+        if (events < 0 && errno != EINTR) break;
+        if (events > 0) {
+            ssize_t got = ::read(output, buffer, sizeof buffer);
+            if (got > 0) {
+                keepEndOf(kept, buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got == 0 || errno != EINTR) break;   // the end: no writer is left
+        } else if (events == 0 && hasEnded(child, false)) {
+            break;
+        }
+    }
+}
+
+// What is still in the pipe after every writer has gone, without waiting.
+void drainOutput(int output, std::string& kept) {
+    ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(output, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) keepEndOf(kept, buffer, static_cast<std::size_t>(got));
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -171,10 +231,32 @@ void removeLeftPrivateDirectories(const std::string& base) {
 
 }  // namespace
 
-void runCommand(const std::string& commandLine) { runShell(commandLine, nullptr, false); }
+void runCommand(const std::string& commandLine) { runOnTerminal(commandLine); }
 
-void runCommandWithoutInput(const std::string& workDirectory, const std::string& commandLine) {
-    runShell(commandLine, workDirectory.c_str(), true);
+CapturedRun runCapturedCommand(const std::string& workDirectory, const std::string& commandLine) {
+    CapturedRun run;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return run;
+    pid_t child = ::fork();
+    if (child == 0) execCaptured(workDirectory.c_str(), commandLine.c_str(), pipeEnds[1]);
+    ::close(pipeEnds[1]);
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        return run;
+    }
+    collectOutput(child, pipeEnds[0], run.output);
+    hasEnded(child, true);
+    ::kill(-child, SIGKILL);   // what it left running in its session
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    drainOutput(pipeEnds[0], run.output);
+    ::close(pipeEnds[0]);
+    if (run.output.size() > CapturedOutputLimit) run.output.erase(0, run.output.size() - CapturedOutputLimit);
+    run.exited = WIFEXITED(status);
+    if (run.exited) run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
 }
 
 std::string makePrivateDirectory() {

@@ -16,12 +16,26 @@ std::string absoluteCommandPath(std::string_view dosPath);
 
 // Runs /bin/sh -c commandLine and waits for it; the exit status is not looked
 // at. The terminal is handed back in its normal mode while the program runs;
-// an interrupt typed meanwhile ends that program only.
+// an interrupt typed meanwhile ends that program only. For the interactive
+// programs: viewers and the archive shell.
 void runCommand(const std::string& commandLine);
-// The same for a program that must not ask anything: it runs in the host
-// directory workDirectory and its input is empty, so that a question it asks
-// is answered by the end of its input, never by the sysop's keys.
-void runCommandWithoutInput(const std::string& workDirectory, const std::string& commandLine);
+
+// How a captured run ended, and the end of what it printed.
+struct CapturedRun {
+    bool exited = false;   // it ended normally, with exitCode
+    int exitCode = -1;
+    int signal = 0;        // the signal that ended it; 0 when it exited or never started
+    std::string output;    // the last CapturedOutputLimit bytes of its standard output and error
+};
+constexpr std::size_t CapturedOutputLimit = 4096;
+
+// Runs /bin/sh -c commandLine for its result, as an archiver is run: in the
+// host directory workDirectory, in a session of its own without a terminal
+// and with an empty input, so that a question it asks (a password, an
+// overwrite) fails at once and never takes the sysop's keys; what it prints
+// is captured, never shown. The screen and the terminal stay as they are.
+// Whatever it started that runs on after it is ended with it.
+CapturedRun runCapturedCommand(const std::string& workDirectory, const std::string& commandLine);
 
 // A private directory for what an outside program leaves behind: made afresh,
 // readable by this user only, in the system's directory for temporary files

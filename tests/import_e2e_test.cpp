@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "os/process.h"
+#include "tests/support/shell.h"
 #include "tests/support/tmuxfixture.h"
 #include "tools/bbsbuilder.h"
 
@@ -93,6 +94,68 @@ TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
     // No FILE_ID.DIZ was left in the program's directory.
     EXPECT_FALSE(fs::exists(bbs + "/FILE_ID.DIZ"));
     EXPECT_FALSE(fs::exists(bbs + "/file_id.diz"));
+}
+
+// An archive of the Uploads area made now with the real zip or arj, holding
+// a FILE_ID.DIZ, with an entry of its own at the end of the list; `options`
+// go to zip, `comment` becomes the ARJ archive's comment.
+class ArchiveInTmux : public ImportInTmux {
+protected:
+    void addArchive(const std::string& tool, const std::string& name, const std::string& options,
+                    const std::string& comment, const std::string& description) {
+        const std::string archive = shellQuote(bbs + "/FILES/UPLOADS/" + name);
+        const std::string work = base + "/make";
+        fs::create_directories(work);
+        ASSERT_TRUE(writeHostFile(work + "/FILE_ID.DIZ", "Taken from " + name + "\r\n"));
+        ASSERT_TRUE(writeHostFile(work + "/comment", comment));
+        const std::string make = tool == "zip" ? "zip -q " + options + " " + archive + " FILE_ID.DIZ"
+                                               : "arj a -y " + archive + " FILE_ID.DIZ && arj c -y " + archive +
+                                                     " -zcomment";
+        ASSERT_EQ(shell("cd " + shellQuote(work) + " && { " + make + "; } >/dev/null"), 0) << make;
+        fs::remove_all(work);
+        std::string entry = name;
+        entry.resize(13, ' ');
+        ASSERT_TRUE(writeHostFile(list, readHostFile(list) + entry + description + "\r\n"));
+    }
+    // Starts the program in the Uploads area with the bar on the last entry.
+    void openUploadsAtTheEnd(const std::string& lastName) {
+        start();
+        ASSERT_TRUE(waitForPane("Sysop only")) << pane();
+        sendKey("Enter");
+        ASSERT_TRUE(waitForPane(lastName)) << pane();
+        const std::string before = lineWith(lastName, true);
+        sendKey("End");
+        ASSERT_TRUE(waitUntil([&] { return lineWith(lastName, true) != before; })) << pane(true);
+    }
+    std::string paneTitle() { return tmuxOutput("display -p -t e2e '#{pane_title}'"); }
+
+    std::string list;
+    void SetUp() override {
+        ImportInTmux::SetUp();
+        list = bbs + "/FILES/UPLOADS/FILES.BBS";
+    }
+};
+
+// arj prints an archive's comment as it stands; one that sets the terminal's
+// title (or the clipboard) reaches no terminal, and the FILE_ID.DIZ is taken
+// as usual.
+TEST_F(ArchiveInTmux, ArchiverOutputNeverReachesTheTerminal) {
+    addArchive("arj", "TITLED.ARJ", "", "Look:\x1b]2;PWNED-TITLE\x07\x1b]52;c;UFdORUQ=\x07 done\n", "Titled");
+    if (HasFatalFailure()) return;
+    openUploadsAtTheEnd("TITLED.ARJ");
+    if (HasFatalFailure()) return;
+    const std::string title = paneTitle();
+    ASSERT_FALSE(holds(title, "PWNED"));
+
+    sendKey("I");
+    ASSERT_TRUE(waitForPane("Taken from TITLED.ARJ")) << pane();
+    EXPECT_EQ(paneTitle(), title);
+    std::string screen = pane();
+    EXPECT_FALSE(holds(screen, "Look:")) << screen;
+    EXPECT_FALSE(holds(screen, "Processing archive")) << screen;
+    sendKey("F2");
+    ASSERT_TRUE(waitUntil([&] { return holds(readHostFile(list), "TITLED.ARJ   Taken from TITLED.ARJ"); })) << pane();
+    leaveBrowserAndProgram();
 }
 
 }  // namespace
