@@ -29,6 +29,14 @@ std::string optionsOf(int index) {
     }
 }
 
+// The plain name under which the archiver gets the archive: a link in its
+// directory, of the archive's type (archivers add their own extension to a
+// name without one).
+std::string archiveLinkName(int index) {
+    const ArchiverDef& archiver = settings.archivers[index];
+    return "ARCHIVE." + std::string(archiver.typeName, strnlen(archiver.typeName, sizeof archiver.typeName));
+}
+
 void showReadingBox(const std::string& name) {
     drawBox(20, 9, {cp437("╔═══════════════════════════════════════╗"),
                     cp437("║ Reading FILE_ID.DIZ from              ║"),
@@ -124,8 +132,9 @@ std::string importFileIdDiz(const BrowserState& state, int slot) {
     // The archiver works in a directory of its own, so that no FILE_ID.DIZ
     // but the one it extracts now can ever be read.
     std::string work = makePrivateDirectory();
-    if (!work.empty()) {
-        runCapturedCommand(work, extractCommand(index, absoluteCommandPath(archive)));
+    const std::string link = archiveLinkName(index);
+    if (!work.empty() && linkIntoDirectory(work, link, archive)) {
+        runCapturedCommand(work, extractCommand(index, shellQuote(link)));
         std::string bytes;
         bool more = false;
         if (readPrivateFile(work, "FILE_ID.DIZ", DizReadLimit, bytes, more) == PrivateFile::Read) {

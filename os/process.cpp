@@ -31,13 +31,14 @@ std::string shellQuote(std::string_view text) {
 
 std::string commandPath(std::string_view dosPath) { return shellQuote(hostPath(dosPath)); }
 
-std::string absoluteCommandPath(std::string_view dosPath) {
+bool linkIntoDirectory(const std::string& directory, const std::string& name, std::string_view dosPath) {
     std::string path = hostPath(dosPath);
     if (path.empty() || path[0] != '/') {
         char current[4096];
-        if (::getcwd(current, sizeof current)) path = std::string(current) + "/" + path;
+        if (!::getcwd(current, sizeof current)) return false;
+        path = std::string(current) + "/" + path;
     }
-    return shellQuote(path);
+    return ::symlink(path.c_str(), (directory + "/" + name).c_str()) == 0;
 }
 
 namespace {

@@ -10,9 +10,11 @@ std::string shellQuote(std::string_view text);
 // The host path of a DOS path, quoted as one shell word: the form in which
 // every path goes into a command line.
 std::string commandPath(std::string_view dosPath);
-// The same, made absolute from the current directory, for a command that
-// runs in a working directory of its own.
-std::string absoluteCommandPath(std::string_view dosPath);
+// A symbolic link `name` in the host directory `directory` to the file of a
+// DOS path made absolute from the current directory: an archive handed to an
+// archiver under a plain name, since archivers read their archive argument
+// as a pattern ([ ? *). False when it cannot be made.
+bool linkIntoDirectory(const std::string& directory, const std::string& name, std::string_view dosPath);
 
 // Runs /bin/sh -c commandLine and waits for it; the exit status is not looked
 // at. The terminal is handed back in its normal mode while the program runs;

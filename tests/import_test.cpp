@@ -48,6 +48,52 @@ bool installed(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+void putLittleEndian(std::string& out, unsigned long value, int bytes) {
+    for (int k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+unsigned long crc32Of(std::string_view bytes) {
+    unsigned long crc = 0xFFFFFFFF;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFF;
+}
+
+// A RAR archive (the format of RAR 1.5 to 4) with its members stored, written
+// here byte by byte: Debian has unrar-free to read RAR, nothing to make it.
+std::string storedRar(const std::vector<std::pair<std::string, std::string>>& members) {
+    auto block = [](const std::string& body) {   // a header: the low half of its CRC-32, then the header
+        std::string out;
+        putLittleEndian(out, crc32Of(body) & 0xFFFF, 2);
+        return out + body;
+    };
+    std::string mainHeader = "\x73";
+    putLittleEndian(mainHeader, 0, 2);    // flags
+    putLittleEndian(mainHeader, 13, 2);   // header size
+    putLittleEndian(mainHeader, 0, 6);    // reserved
+    std::string out = std::string("Rar!\x1A\x07\0", 7) + block(mainHeader);
+    for (const auto& [name, bytes] : members) {
+        std::string header = "\x74";
+        putLittleEndian(header, 0x8000, 2);   // flags: a data size follows
+        putLittleEndian(header, 32 + name.size(), 2);
+        putLittleEndian(header, bytes.size(), 4);   // packed
+        putLittleEndian(header, bytes.size(), 4);   // unpacked
+        header += '\0';                             // made on DOS
+        putLittleEndian(header, crc32Of(bytes), 4);
+        putLittleEndian(header, 0x5A8C4000, 4);     // 2025-04-12 08:00
+        header += "\x14\x30";                       // version 2.0, stored
+        putLittleEndian(header, name.size(), 2);
+        putLittleEndian(header, 0x20, 4);           // attribute: archive
+        out += block(header + name) + bytes;
+    }
+    std::string end = "\x7B";
+    putLittleEndian(end, 0x4000, 2);
+    putLittleEndian(end, 7, 2);
+    return out + block(end);
+}
+
 // ---- Recognition and command lines ----
 
 class ArchiverTable : public ::testing::Test {
@@ -401,6 +447,7 @@ protected:
         ASSERT_TRUE(writeHostFile(bin + "/fakearc",
                                   "#!/bin/sh\n"
                                   "{ pwd; echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+                                  "  printf 'link:%s\\n' \"$(readlink -- \"$2\")\"\n"
                                   "  if IFS= read -r line; then echo \"input:$line\"; else echo 'no input'; fi\n"
                                   "} > \"$FAKEARC_LOG\"\n"
                                   "case \"$FAKEARC_MODE\" in\n"
@@ -485,9 +532,10 @@ TEST_F(ImportTest, RarArchiveIsRecognisedAndGivesNothingWithoutFileIdDiz) {
     EXPECT_TRUE(scratchIsEmpty());
 }
 
-// The box, and the archive's path handed over as one argument whatever it
-// holds; the archiver runs in a directory of its own with an empty input.
-TEST_F(ImportTest, ArchiverGetsOneQuotedPathAnEmptyInputAndAPrivateDirectory) {
+// The box, and the archive handed over as a link of a plain name to its
+// path, whatever that holds; the archiver runs in a directory of its own with
+// an empty input.
+TEST_F(ImportTest, ArchiverGetsALinkToTheArchiveAnEmptyInputAndAPrivateDirectory) {
     useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
     const std::string name = "IT'S$(X)`Y`.ARJ";
     put(name, std::string("\x60\xEA\x2A\0", 4));
@@ -510,7 +558,8 @@ TEST_F(ImportTest, ArchiverGetsOneQuotedPathAnEmptyInputAndAPrivateDirectory) {
     std::string directory = log.substr(0, log.find('\n'));
     EXPECT_EQ(fs::path(directory).parent_path(), fs::path(scratch)) << log;
     EXPECT_EQ(log.substr(log.find('\n') + 1),
-              "3\n[e]\n[" + host("C:\\LORA\\FILES\\UPLOAD\\" + name) + "]\n[FILE_ID.DIZ]\nno input\n");
+              "3\n[e]\n[ARCHIVE.ARJ]\n[FILE_ID.DIZ]\nlink:" + host("C:\\LORA\\FILES\\UPLOAD\\" + name) +
+                  "\nno input\n");
     EXPECT_FALSE(fs::exists(directory));
     EXPECT_TRUE(scratchIsEmpty());
     EXPECT_EQ(boxRow(11), cp437("╔═══════════════════════════════════════╗"));
@@ -520,7 +569,8 @@ TEST_F(ImportTest, ArchiverGetsOneQuotedPathAnEmptyInputAndAPrivateDirectory) {
 }
 
 // A download path without a drive is relative to the program's directory;
-// the archiver, which runs elsewhere, gets it made absolute.
+// the link that the archiver, which runs elsewhere, gets points to it made
+// absolute.
 TEST_F(ImportTest, RelativeDownloadPathReachesTheArchiverAbsolute) {
     useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
     setAreas({{"Relative", 3, "FILES\\REL\\", "", 0, 0, false}});
@@ -533,7 +583,7 @@ TEST_F(ImportTest, RelativeDownloadPathReachesTheArchiverAbsolute) {
     EXPECT_EQ(import(state, 0), joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
     std::string log = standInLog();
     EXPECT_EQ(log.substr(log.find('\n') + 1),
-              "3\n[e]\n[" + fs::current_path().string() + "/FILES/REL/X.ARJ]\n[FILE_ID.DIZ]\nno input\n");
+              "3\n[e]\n[ARCHIVE.ARJ]\n[FILE_ID.DIZ]\nlink:" + fs::current_path().string() + "/FILES/REL/X.ARJ\nno input\n");
 }
 
 // Only the first ten bytes are looked at; an LZH archive is asked for both
@@ -550,7 +600,8 @@ TEST_F(ImportTest, FirstTenBytesChooseTheArchiver) {
     EXPECT_EQ(import(state, 1), joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
     std::string log = standInLog();
     EXPECT_EQ(log.substr(log.find('\n') + 1),
-              "4\n[x]\n[" + host("C:\\LORA\\FILES\\UPLOAD\\EARLY.LZH") + "]\n[FILE_ID.DIZ]\n[file_id.diz]\nno input\n");
+              "4\n[x]\n[ARCHIVE.LZH]\n[FILE_ID.DIZ]\n[file_id.diz]\nlink:" + host("C:\\LORA\\FILES\\UPLOAD\\EARLY.LZH") +
+                  "\nno input\n");
 }
 
 // A FILE_ID.DIZ that an earlier run left in the current directory is never
@@ -567,6 +618,54 @@ TEST_F(ImportTest, OnlyARegularFileThatTheArchiverMadeNowIsRead) {
         EXPECT_TRUE(scratchIsEmpty()) << mode;
     }
     EXPECT_EQ(readHostFile(tempDir + "/FILE_ID.DIZ"), "STALE\r\n");
+}
+
+// Archivers read their archive argument as a pattern: each must get exactly
+// the archive of the entry, never another one of the directory whose name
+// the entry's name matches as a pattern.
+TEST_F(ImportTest, ArchiveNamesAreNeverPatterns) {
+    struct Case {
+        const char* archiver;
+        std::string name;    // holds no FILE_ID.DIZ
+        std::string other;   // matched by `name` as a pattern, holds one
+    };
+    const Case cases[] = {
+        {"unzip", "Q[1].ZIP", "Q1.ZIP"}, {"unzip", "Z?.ZIP", "ZX.ZIP"},    {"unzip", "A*.ZIP", "AB.ZIP"},
+        {"arj", "H?.ARJ", "HX.ARJ"},     {"arj", "J[1].ARJ", "J1.ARJ"},    {"arj", "K*.ARJ", "KA.ARJ"},
+        {"lha", "L[1].LZH", "L1.LZH"},   {"lha", "M?.LZH", "MX.LZH"},      {"lha", "N*.LZH", "NA.LZH"},
+        {"unrar", "R[1].RAR", "R1.RAR"}, {"unrar", "S?.RAR", "SX.RAR"},    {"unrar", "T*.RAR", "TA.RAR"},
+    };
+    std::string lzhWithout = data("archives/DEMO.LZH");
+    lzhWithout[lzhWithout.find("FILE_ID.DIZ") + 10] = 'X';   // the member becomes FILE_ID.DIX
+    std::string listed;
+    for (const Case& c : cases) {
+        const std::string tool = c.archiver;
+        if (!installed(c.archiver) || (tool != "lha" && tool != "unrar" && !installed(tool == "unzip" ? "zip" : "arj")))
+            continue;
+        if (tool == "unzip") {
+            makeArchive("zip", c.name, {{"README.TXT", "hello"}});
+            makeArchive("zip", c.other, {{"FILE_ID.DIZ", "other\r\n"}});
+        } else if (tool == "arj") {
+            makeArchive("arj", c.name, {{"README.TXT", "hello"}});
+            makeArchive("arj", c.other, {{"FILE_ID.DIZ", "other\r\n"}});
+        } else if (tool == "lha") {
+            put(c.name, lzhWithout);
+            put(c.other, data("archives/DEMO.LZH"));
+        } else {
+            put(c.name, storedRar({{"README.TXT", "hello"}}));
+            put(c.other, storedRar({{"FILE_ID.DIZ", "other\r\n"}}));
+        }
+        listed += c.name + std::string(13 - c.name.size(), ' ') + "stays\n" + c.other +
+                  std::string(13 - c.other.size(), ' ') + "old\n";
+    }
+    if (listed.empty()) GTEST_SKIP() << "none of unzip, arj, lha and unrar is installed";
+    BrowserState state = loadState(listed);
+    for (int slot = 0; slot <= state.last; slot += 2) {
+        const std::string name = slotRecord(slot).name;
+        EXPECT_EQ(import(state, slot), "stays") << name;
+        EXPECT_NE(import(state, slot + 1), "old") << slotRecord(slot + 1).name;   // the other one gives its own
+        EXPECT_TRUE(scratchIsEmpty()) << name;
+    }
 }
 
 TEST_F(ImportTest, PlantedLinkInARealZipIsNotRead) {
