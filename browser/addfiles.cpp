@@ -69,5 +69,5 @@ void addMissingFiles(BrowserState& state) {
         describeNewEntry(state, slot);
         setModified(state);
     }
-    if (testBit(state.listStatus, Modified)) redrawBrowserScreen(state);
+    if (tellArchiveFailures() || testBit(state.listStatus, Modified)) redrawBrowserScreen(state);
 }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,6 +275,13 @@ std::string makePrivateDirectory() {
     pattern += std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return "";   // mkdtemp makes it with mode 0700
     return pattern;
+}
+
+bool privateDirectoryHasRoom(const std::string& directory) {
+    struct statvfs room;
+    if (::statvfs(directory.c_str(), &room) != 0) return false;
+    // The blocks kept for the superuser are room for the superuser only.
+    return ::geteuid() == 0 ? room.f_bfree > 0 : room.f_bavail > 0;
 }
 
 void removePrivateDirectory(const std::string& directory) {

@@ -45,6 +45,10 @@ CapturedRun runCapturedCommand(const std::string& workDirectory, const std::stri
 // made in a run there removes those that runs which are gone left behind.
 // Its host path, or "" when it cannot be made.
 std::string makePrivateDirectory();
+// Whether the file system of such a directory has room left for this user.
+// An archiver that met a full disk may have left an empty or cut file and
+// still ended with success.
+bool privateDirectoryHasRoom(const std::string& directory);
 // Removes such a directory with everything in it; links in it are removed,
 // never followed.
 void removePrivateDirectory(const std::string& directory);

@@ -136,6 +136,38 @@ protected:
     }
 };
 
+// unzip asks for the password of an encrypted member on the terminal, not on
+// its input. It runs without a terminal, so it fails at once: the sysop is
+// told, the screen stays, and keys typed meanwhile reach the program.
+TEST_F(ArchiveInTmux, PasswordQuestionFailsAtOnceAndKeysTypedAheadReachTheProgram) {
+    addArchive("zip", "LOCKED.ZIP", "-P secret", "", "Locked away");
+    if (HasFatalFailure()) return;
+    openUploadsAtTheEnd("LOCKED.ZIP");
+    if (HasFatalFailure()) return;
+
+    sendKey("I");
+    ASSERT_TRUE(waitForPane("The archiver failed on LOCKED.ZIP")) << pane();
+    std::string screen = pane();
+    EXPECT_TRUE(holds(screen, "skipping: FILE_ID.DIZ unable to get")) << screen;
+    EXPECT_FALSE(holds(screen, "password:")) << screen;
+    EXPECT_TRUE(holds(screen, "[ 12] Morvanticelle 0.30 - file-area manager")) << screen;
+    EXPECT_TRUE(holds(screen, "[ 31] QWK off-line mail door for LoraBBS")) << screen;
+    sendKey("x");
+    ASSERT_TRUE(waitUntil([&] { return !holds(pane(), "The archiver failed"); })) << pane();
+    EXPECT_TRUE(holds(lineWith("LOCKED.ZIP"), "Locked away")) << pane();
+
+    // I, a key for the box and Home typed at once: Home moves the bar to the
+    // first line.
+    const std::string top = lineWith("Recent uploads", true);
+    sendKey("I x Home");
+    ASSERT_TRUE(waitUntil([&] { return lineWith("Recent uploads", true) != top; })) << pane();
+    screen = pane();
+    EXPECT_FALSE(holds(screen, "The archiver failed")) << screen;
+    EXPECT_FALSE(holds(screen, "password")) << screen;
+    EXPECT_TRUE(holds(lineWith("LOCKED.ZIP"), "Locked away")) << screen;
+    leaveBrowserAndProgram();
+}
+
 // arj prints an archive's comment as it stands; one that sets the terminal's
 // title (or the clipboard) reaches no terminal, and the FILE_ID.DIZ is taken
 // as usual.

@@ -2,12 +2,15 @@
 // file, the real archivers on real and freshly made archives, a stand-in
 // archiver that shows what the program hands it, and the keys I and Alt-I.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -393,6 +396,7 @@ protected:
         for (const char* line : {"unZIP unzip", "ZIP zip", "ARJ arj", "RAR unrar", "LZH lha"})
             applyConfigurationLine(line);
         uploads = host("C:\\LORA\\FILES\\UPLOAD\\");
+        archiveFailures = {};
     }
     void TearDown() override {
         ::unsetenv("TMPDIR");
@@ -403,13 +407,14 @@ protected:
     void put(const std::string& name, const std::string& bytes) {
         ASSERT_TRUE(writeHostFile(uploads + "/" + name, bytes));
     }
-    // Makes an archive in the area with the real zip or arj.
+    // Makes an archive in the area with the real zip or arj (and the options).
     void makeArchive(const std::string& tool, const std::string& name,
-                     const std::vector<std::pair<std::string, std::string>>& members) {
+                     const std::vector<std::pair<std::string, std::string>>& members, const std::string& options = "") {
         std::string work = tempDir + "/make";
         fs::create_directories(work);
         std::string command = "cd " + shellQuote(work) + " && " +
-                              (tool == "zip" ? "zip -q -X -y " : "arj a -y ") + shellQuote(uploads + "/" + name);
+                              (tool == "zip" ? "zip -q -X -y " : "arj a -y ") + options + " " +
+                              shellQuote(uploads + "/" + name);
         for (const auto& [member, bytes] : members) {
             if (bytes.rfind("->", 0) == 0)
                 fs::create_symlink(bytes.substr(2), work + "/" + member);
@@ -420,12 +425,14 @@ protected:
         ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
         fs::remove_all(work);
     }
-    // The import of one slot, with the archiver's own output kept apart.
+    // The import of one slot. Whatever the archiver prints is captured: none
+    // of it reaches the program's own output (the terminal).
     std::string import(const BrowserState& state, int slot) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         std::string text = importFileIdDiz(state, slot);
         archiverOutput = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(archiverOutput, "") << slotRecord(slot).name;
         return text;
     }
     void press(BrowserState& state, int pressed) {
@@ -433,6 +440,7 @@ protected:
         testing::internal::CaptureStderr();
         runBrowserKey(state, pressed);
         archiverOutput = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(archiverOutput, "");
     }
     bool scratchIsEmpty() const { return fs::is_empty(scratch); }
     // Screen row 1..25, columns 21 to 61: where the import's box stands.
@@ -440,7 +448,8 @@ protected:
 
     // A stand-in archiver on PATH, configured as the ARJ program: it writes
     // its working directory, arguments and input into a log, then leaves in
-    // its directory what FAKEARC_MODE asks for.
+    // its directory what FAKEARC_MODE asks for, prints FAKEARC_SAY and ends
+    // with the exit code FAKEARC_EXIT.
     void useStandInArchiver(const std::string& mode, const std::string& source = "") {
         std::string bin = tempDir + "/bin";
         fs::create_directories(bin);
@@ -454,13 +463,18 @@ protected:
                                   "  copy) cp \"$FAKEARC_SOURCE\" FILE_ID.DIZ ;;\n"
                                   "  link) ln -s \"$FAKEARC_SOURCE\" FILE_ID.DIZ ;;\n"
                                   "  fifo) mkfifo FILE_ID.DIZ ;;\n"
-                                  "esac\n"));
+                                  "  killed) printf 'a cut te' > FILE_ID.DIZ; kill -KILL $$ ;;\n"
+                                  "esac\n"
+                                  "printf \"$FAKEARC_SAY\"\n"
+                                  "exit \"${FAKEARC_EXIT:-0}\"\n"));
         ::chmod((bin + "/fakearc").c_str(), 0755);
         if (savedPath.empty()) savedPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
         ::setenv("FAKEARC_LOG", (tempDir + "/fakearc.log").c_str(), 1);
         ::setenv("FAKEARC_MODE", mode.c_str(), 1);
         ::setenv("FAKEARC_SOURCE", source.c_str(), 1);
+        ::setenv("FAKEARC_SAY", "", 1);
+        ::setenv("FAKEARC_EXIT", "0", 1);
         settings.archivers[ArjArchiver].program[0] = '\0';
         applyConfigurationLine("ARJ fakearc");
     }
@@ -476,8 +490,9 @@ protected:
     std::string savedPath;
 };
 
-// The real archivers on real archives and on archives made now. Each case
-// leaves nothing behind in the directory for temporary files.
+// The real archivers on real archives and on archives made now. An archive
+// without FILE_ID.DIZ is no failure. Each case leaves nothing behind in the
+// directory for temporary files.
 TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
     if (!installed("zip") || !installed("arj") || !installed("unzip") || !installed("lha"))
         GTEST_SKIP() << "zip, unzip, arj and lha (lhasa) are needed";
@@ -486,6 +501,8 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
     makeArchive("zip", "LOWER.ZIP", {{"file_id.diz", "lower case\r\n"}});
     makeArchive("arj", "MADE.ARJ", {{"FILE_ID.DIZ", "ARJ made\r\nnow"}, {"README.TXT", "hello"}});
     makeArchive("zip", "NODIZ.ZIP", {{"README.TXT", "hello"}});
+    makeArchive("zip", "EMPTY.ZIP", {{"FILE_ID.DIZ", ""}, {"README.TXT", "hello"}});
+    makeArchive("arj", "EMPTY.ARJ", {{"FILE_ID.DIZ", ""}});
     put("2ALL.ZIP", data("archives/2all.zip"));
     put("ed&d101a.zip", data("archives/ed&d101a.zip"));
     put("CHAP2.ARJ", data("archives/CHAP2.ARJ"));
@@ -495,6 +512,8 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
                               "LOWER.ZIP    old\n"
                               "MADE.ARJ     old\n"
                               "NODIZ.ZIP    stays\n"
+                              "EMPTY.ZIP    old\n"
+                              "EMPTY.ARJ    old\n"
                               "2ALL.ZIP     old\n"
                               "ED&D101A.ZIP old\n"
                               "CHAP2.ARJ    stays\n"
@@ -509,6 +528,8 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
         {"member stored in lower case", "lower case" + S},
         {"ARJ made now", "ARJ made" + S + "now"},
         {"ZIP without FILE_ID.DIZ", "stays"},
+        {"an empty FILE_ID.DIZ in a ZIP", ""},
+        {"an empty FILE_ID.DIZ in an ARJ", ""},
         {"member stored as File_id.diz", joined(data("diz/BFDS_2all.zip_File_id.diz"))},
         {"\"&\" in the archive's name", joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ"))},
         {"real ARJ without FILE_ID.DIZ", "stays"},
@@ -518,7 +539,8 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
     };
     for (int slot = 0; slot <= state.last; ++slot) {
         const Case& c = cases[slot];
-        EXPECT_EQ(import(state, slot), c.text) << c.what << "\n" << archiverOutput;
+        EXPECT_EQ(import(state, slot), c.text) << c.what << "\n" << archiveFailures.firstReason;
+        EXPECT_EQ(archiveFailures.count, 0) << c.what << "\n" << archiveFailures.firstReason;
         EXPECT_TRUE(scratchIsEmpty()) << c.what;
     }
 }
@@ -673,7 +695,7 @@ TEST_F(ImportTest, PlantedLinkInARealZipIsNotRead) {
     ASSERT_TRUE(writeHostFile(tempDir + "/secret.txt", "SECRET\r\n"));
     makeArchive("zip", "LINK.ZIP", {{"FILE_ID.DIZ", "->" + tempDir + "/secret.txt"}});
     BrowserState state = loadState("LINK.ZIP     stays\n");
-    EXPECT_EQ(import(state, 0), "stays") << archiverOutput;
+    EXPECT_EQ(import(state, 0), "stays") << archiveFailures.firstReason;
     EXPECT_TRUE(scratchIsEmpty());
 }
 
@@ -711,6 +733,233 @@ TEST_F(ImportTest, NamesThatLeaveTheAreaAreNeverExtracted) {
                               "C:OUT.ARJ    stays\n");
     for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(import(state, slot), "stays") << slot;
     EXPECT_FALSE(fs::exists(tempDir + "/fakearc.log"));
+}
+
+// ---- Archivers that fail ----
+
+// The bytes of a file with one byte changed where `text` begins (+ `offset`).
+std::string damaged(std::string bytes, const std::string& text, std::size_t offset = 0) {
+    std::size_t at = bytes.find(text);
+    if (at == std::string::npos) return "";
+    bytes[at + offset] ^= 0x01;
+    return bytes;
+}
+// The bytes of a file cut just after `text` begins.
+std::string cutAfter(const std::string& bytes, const std::string& text) {
+    std::size_t at = bytes.find(text);
+    return at == std::string::npos ? "" : bytes.substr(0, at + 2);
+}
+
+// Damaged archives, one for each way the real archivers fail: none gives
+// its text, broken or not, and the reason is the archiver's last line.
+TEST_F(ImportTest, RealArchiverThatFailsGivesNoTextAndSaysWhy) {
+    struct Case {
+        const char* archiver;   // the program that must be installed
+        std::string name;
+        std::string words;      // in the reason the sysop is told
+    };
+    const Case cases[] = {
+        {"unzip", "BADCRC.ZIP", "bad CRC"},
+        {"unzip", "CUT.ZIP", "cannot find"},
+        {"unzip", "LOCKED.ZIP", "unable to get password"},
+        {"arj", "BADCRC.ARJ", "error(s)!"},
+        {"arj", "CUT.ARJ", "unexpected end of file"},
+        {"lha", "BADCRC.LZH", "file_id.diz - Failure"},
+        {"lha", "CUT.LZH", "file_id.diz - Failure"},
+        {"unrar", "CUT.RAR", "1 Failed"},
+    };
+    const std::string diz = "Hello from the archive\r\n";
+    std::string listed;
+    for (const Case& c : cases) {
+        const std::string tool = c.archiver;
+        if (!installed(c.archiver) || (tool == "unzip" && !installed("zip")) || (tool == "arj" && !installed("arj")))
+            continue;
+        if (tool == "unzip" || tool == "arj") {
+            const std::string maker = tool == "unzip" ? "zip" : "arj";
+            makeArchive(maker, c.name, {{"FILE_ID.DIZ", diz}}, c.name == "LOCKED.ZIP" ? "-P secret" : "");
+            std::string made = readHostFile(uploads + "/" + c.name);
+            if (c.name.rfind("BADCRC", 0) == 0) put(c.name, damaged(made, "Hello"));
+            if (c.name.rfind("CUT", 0) == 0) put(c.name, cutAfter(made, "Hello"));
+        } else if (tool == "lha") {
+            const std::string demo = data("archives/DEMO.LZH");
+            put(c.name, c.name == "CUT.LZH" ? cutAfter(demo, "DEMO LZH") : damaged(demo, "DEMO LZH"));
+        } else {
+            put(c.name, cutAfter(storedRar({{"FILE_ID.DIZ", diz}}), "Hello"));
+        }
+        ASSERT_GT(readHostFile(uploads + "/" + c.name).size(), 20u) << c.name;
+        listed += c.name + std::string(13 - c.name.size(), ' ') + "stays\n";
+    }
+    if (listed.empty()) GTEST_SKIP() << "none of unzip, arj, lha and unrar is installed";
+    BrowserState state = loadState(listed);
+    for (int slot = 0; slot <= state.last; ++slot) {
+        const std::string name = slotRecord(slot).name;
+        const Case& c = *std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return k.name == name; });
+        EXPECT_EQ(import(state, slot), "stays") << name;
+        EXPECT_EQ(archiveFailures.count, 1) << name;
+        EXPECT_EQ(archiveFailures.firstName, name);
+        EXPECT_NE(archiveFailures.firstReason.find(c.words), std::string::npos) << name << ": " << archiveFailures.firstReason;
+        EXPECT_TRUE(scratchIsEmpty()) << name;
+        archiveFailures = {};
+    }
+
+    // The keys: each failed archive keeps its text. I tells of its archive;
+    // Alt-I tells once, after the walk, of all of them.
+    backend.push({'x'});
+    press(state, 'I');
+    EXPECT_TRUE(backend.finished());
+    backend.push({'x'});
+    for (int slot = 0; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    press(state, key::ext(key::AltI));
+    EXPECT_TRUE(backend.finished());
+    for (int slot = 0; slot <= state.last; ++slot) {
+        EXPECT_EQ(slotDescription(slot), "stays") << slotRecord(slot).name;
+        EXPECT_NE(slotRecord(slot).flags & TaggedFlag, 0) << slotRecord(slot).name;
+    }
+    EXPECT_EQ(state.listStatus & ModifiedStatus, 0);
+    EXPECT_EQ(archiveFailures.count, 0);
+}
+
+// A full directory for temporary files: arj and lhasa then leave an empty
+// FILE_ID.DIZ and end with success, unzip and unrar-free fail. No archive
+// gives a text, and the sysop is told once why. The directory is a small
+// file system of its own, made full (only where this test may mount one).
+TEST_F(ImportTest, FullTemporaryDirectoryGivesNoTexts) {
+    if (!installed("zip") || !installed("unzip") || !installed("arj") || !installed("lha") || !installed("unrar"))
+        GTEST_SKIP() << "zip, unzip, arj, lha and unrar are needed";
+    const std::string diz = "A text that needs room\r\n";
+    makeArchive("zip", "FULL.ZIP", {{"FILE_ID.DIZ", diz}});
+    makeArchive("arj", "FULL.ARJ", {{"FILE_ID.DIZ", diz}});
+    put("FULL.LZH", data("archives/DEMO.LZH"));
+    put("FULL.RAR", storedRar({{"FILE_ID.DIZ", diz}}));
+    BrowserState state = loadState("FULL.ZIP     one\n"
+                                   "FULL.ARJ     two\n"
+                                   "FULL.LZH     three\n"
+                                   "FULL.RAR     four\n");
+    if (::mount("tmpfs", scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{scratch};
+    const std::string filler = scratch + "/filler";
+    {
+        std::ofstream fill(filler, std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int k = 0; k < 64 && fill.write(block.data(), block.size()); ++k) fill.flush();
+    }
+    for (int slot = 0; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    backend.push({'x'});
+    press(state, key::ext(key::AltI));
+    EXPECT_TRUE(backend.finished());
+    const char* const stored[] = {"one", "two", "three", "four"};
+    for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(slotDescription(slot), stored[slot]) << slot;
+    EXPECT_EQ(state.listStatus & ModifiedStatus, 0);
+
+    for (int slot = 0; slot <= state.last; ++slot) import(state, slot);
+    EXPECT_EQ(archiveFailures.count, 4);
+    EXPECT_EQ(archiveFailures.firstReason, "No room was left for temporary files.");
+    fs::remove(filler);
+    EXPECT_TRUE(scratchIsEmpty());
+}
+
+// The exit status decides, whatever the archiver left: only an archiver that
+// ended normally with success gives a text, and one that says that nothing
+// matched is not a failure. The sysop reads what it said last, as a terminal
+// would have shown it, on two rows at most.
+TEST_F(ImportTest, OnlyASuccessfulEndGivesATextAndAFailureIsToldInABox) {
+    ASSERT_TRUE(writeHostFile(tempDir + "/two.diz", "New\r\ntext\r\n"));
+    ASSERT_TRUE(writeHostFile(tempDir + "/empty.diz", ""));
+    put("X.ARJ", std::string("\x60\xEA\x2A\0", 4));
+    BrowserState state = loadState("X.ARJ        stays\n");
+    const std::string S(1, Sep);
+    struct Case {
+        const char* what;
+        std::string mode;
+        std::string source;
+        std::string say;
+        const char* exitCode;
+        std::string text;
+        std::string reason;   // "": no failure
+    };
+    const Case cases[] = {
+        {"success", "copy", "two.diz", "", "0", "New" + S + "text" + S, ""},
+        {"an empty FILE_ID.DIZ of the archive", "copy", "empty.diz", "", "0", "", ""},
+        {"nothing matched (ARJ: 1), a file left all the same", "copy", "two.diz", "", "1", "stays", ""},
+        {"a CRC error (ARJ: 3)", "copy", "two.diz", "Extracting FILE_ID.DIZ  CRC error!\\n", "3", "stays",
+         "Extracting FILE_ID.DIZ CRC error!"},
+        {"killed while writing (the shell says so)", "killed", "", "", "0", "stays", "Killed"},
+        {"an exit code and no words", "none", "", "", "7", "stays", "It ended with exit code 7."},
+        {"a progress line with CRs, backspaces and escapes", "none", "",
+         "Working\\nFILE_ID.DIZ   0%%\\rFILE_ID.DIZ  99%%\\b\\b\\b\\b 100%%\\033]2;title\\007\\tbad\\r\\n\\n", "2", "stays",
+         "FILE_ID.DIZ 100% ]2;title bad"},
+        {"a long last line", "none", "",
+         "Error (2): cannot read the archive because it ends before its last member does\\n", "2", "stays",
+         "Error (2): cannot read the archive because it ends before its last member does"},
+    };
+    for (const Case& c : cases) {
+        useStandInArchiver(c.mode, tempDir + "/" + c.source);
+        ::setenv("FAKEARC_SAY", c.say.c_str(), 1);
+        ::setenv("FAKEARC_EXIT", c.exitCode, 1);
+        archiveFailures = {};
+        EXPECT_EQ(import(state, 0), c.text) << c.what;
+        EXPECT_EQ(archiveFailures.count, c.reason.empty() ? 0 : 1) << c.what;
+        EXPECT_EQ(archiveFailures.firstReason, c.reason) << c.what;
+        EXPECT_TRUE(scratchIsEmpty()) << c.what;
+    }
+
+    // The box of the last case: the name, the reason wrapped after a word.
+    backend.push({'x'});
+    EXPECT_TRUE(tellArchiveFailures());
+    EXPECT_TRUE(backend.finished());
+    EXPECT_EQ(boxRow(11), cp437("╔═══════════════════════════════════════╗"));
+    EXPECT_EQ(boxRow(12), cp437("║ The archiver failed on X.ARJ          ║"));
+    EXPECT_EQ(boxRow(13), cp437("║ Error (2): cannot read the archive    ║"));
+    EXPECT_EQ(boxRow(14), cp437("║ because it ends before its last membe ║"));
+    EXPECT_EQ(boxRow(15), cp437("║ Nothing was taken from it.            ║"));
+    EXPECT_EQ(boxRow(16), cp437("╚═══════════════════════════════════════╝"));
+    EXPECT_EQ(archiveFailures.count, 0);
+    EXPECT_FALSE(tellArchiveFailures());   // told once only
+}
+
+// Over many archives the sysop is told once, after the walk: how many
+// failed, and the first. O gives a failed archive's new entry the
+// no-description text.
+TEST_F(ImportTest, ManyFailuresAreToldOnceAtTheEnd) {
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    ::setenv("FAKEARC_SAY", "A 12345678901234567890123456789012345678901234567890\\n", 1);
+    ::setenv("FAKEARC_EXIT", "2", 1);
+    for (const char* name : {"ABCDEFGH.ARJ", "B.ARJ", "C.ARJ", "NEW1.ARJ", "NEW2.ARJ"})
+        put(name, std::string("\x60\xEA\x2A\0", 4));
+    BrowserState state = loadState("ABCDEFGH.ARJ one\n"
+                                   "B.ARJ        two\n"
+                                   "C.ARJ        three\n");
+    for (int slot = 0; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    backend.push({'x'});
+    press(state, key::ext(key::AltI));
+    EXPECT_TRUE(backend.finished());
+    EXPECT_EQ(slotDescription(0), "one");
+    EXPECT_EQ(slotDescription(2), "three");
+    EXPECT_EQ(archiveFailures.count, 0);
+
+    // The box, seen before the screen is drawn again.
+    for (int slot = 0; slot <= state.last; ++slot) import(state, slot);
+    backend.push({'x'});
+    tellArchiveFailures();
+    EXPECT_EQ(boxRow(12), cp437("║ The archiver failed on 3 archives,    ║"));
+    EXPECT_EQ(boxRow(13), cp437("║ first on ABCDEFGH.ARJ:                ║"));
+    EXPECT_EQ(boxRow(14), cp437("║ A                                     ║"));
+    EXPECT_EQ(boxRow(15), cp437("║ 1234567890123456789012345678901234567 ║"));
+    EXPECT_EQ(boxRow(16), cp437("║ Nothing was taken from them.          ║"));
+    EXPECT_EQ(boxRow(17), cp437("╚═══════════════════════════════════════╝"));
+
+    backend.push({'x'});
+    press(state, 'O');
+    EXPECT_TRUE(backend.finished());
+    ASSERT_EQ(state.last, 4);
+    EXPECT_EQ(slotRecord(3).name, "NEW1.ARJ");
+    EXPECT_EQ(slotDescription(3), settings.noDescText);
+    EXPECT_EQ(slotDescription(4), settings.noDescText);
+    EXPECT_EQ(screenRow(12), cp437("║") + std::string(78, ' ') + cp437("║"));   // drawn again after the box
 }
 
 // ---- The keys ----
