@@ -79,10 +79,11 @@ void runOnTerminal(const std::string& commandLine) {
 // reads nothing, writes into `output`, and keeps no other descriptor.
 [[noreturn]] void execCaptured(const char* workDirectory, const char* commandLine, int output) {
     ::setsid();
-    for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) ::signal(number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) ::sigaction(number, &standard, nullptr);
+    ::sigprocmask(SIG_SETMASK, &standard.sa_mask, nullptr);
     int nothing = ::open("/dev/null", O_RDONLY);
     if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
         ::dup2(output, STDERR_FILENO) < 0 || ::chdir(workDirectory) != 0)
