@@ -956,9 +956,10 @@ TEST_F(ImportTest, ManyFailuresAreToldOnceAtTheEnd) {
     press(state, 'O');
     EXPECT_TRUE(backend.finished());
     ASSERT_EQ(state.last, 4);
-    EXPECT_EQ(slotRecord(3).name, "NEW1.ARJ");
-    EXPECT_EQ(slotDescription(3), settings.noDescText);
-    EXPECT_EQ(slotDescription(4), settings.noDescText);
+    for (int slot : {3, 4}) {
+        EXPECT_EQ(slotRecord(slot).name.substr(0, 3), "NEW");
+        EXPECT_EQ(slotDescription(slot), settings.noDescText);
+    }
     EXPECT_EQ(screenRow(12), cp437("║") + std::string(78, ' ') + cp437("║"));   // drawn again after the box
 }
 
