@@ -251,11 +251,13 @@ CapturedRun runCapturedCommand(const std::string& workDirectory, const std::stri
     hasEnded(child, true);
     ::kill(-child, SIGKILL);   // what it left running in its session
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped;
+    while ((reaped = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
     drainOutput(pipeEnds[0], run.output);
     ::close(pipeEnds[0]);
     if (run.output.size() > CapturedOutputLimit) run.output.erase(0, run.output.size() - CapturedOutputLimit);
+    if (reaped != child) return run;   // its end is unknown: never a success
     run.exited = WIFEXITED(status);
     if (run.exited) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);

@@ -382,6 +382,20 @@ TEST_F(OsTest, CapturedRunTellsHowItEnded) {
     }
 }
 
+// A child whose end the program cannot learn (its children are reaped
+// elsewhere, here because SIGCHLD is ignored) never counts as a success.
+TEST_F(OsTest, CapturedRunWhoseEndIsUnknownIsNoSuccess) {
+    struct sigaction ignore {}, saved;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGCHLD, &ignore, &saved);
+    CapturedRun run = runCapturedCommand(root, "echo done; exit 0");
+    ::sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.output, "done\n");
+}
+
 // A chatty program neither fills the memory nor waits on a full pipe: its
 // last bytes are kept.
 TEST_F(OsTest, CapturedOutputKeepsOnlyItsEnd) {
