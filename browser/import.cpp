@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "areas/counter.h"
 #include "browser/commands.h"
@@ -30,6 +31,51 @@ std::string optionsOf(int index) {
     }
 }
 
+// How each archiver tells by its exit code that it extracted what it was
+// asked for: codes 0 to lastExtracted. nothingMatched (-1: none) says that
+// the archive holds no such member; an archiver without that code ends with
+// success and extracts nothing. Every other code, and an end by a signal, is
+// a failure, and whatever it left is not read. As the Debian archivers do:
+// - Info-ZIP unzip: 1 is a warning after a complete extraction (bytes before
+//   the archive); 11 nothing matched; 2 a damaged member (bad CRC), 5 no
+//   password (no terminal to ask on), 9 a cut archive, 50 a full disk, 80-82
+//   an interrupt, a method or a password it cannot handle.
+// - arj: 1 nothing matched (an encrypted member is skipped the same way);
+//   2 a fatal error (a cut archive), 3 a CRC error.
+// - unrar-free: 1 an archive it cannot read or a member it could not write.
+// - lhasa: 1 a CRC error or a cut archive (the cut file is left behind).
+// arj and lhasa end with success on a full disk after writing an empty or
+// cut file: the room left in the directory is looked at as well.
+struct ExitCodes {
+    int lastExtracted;
+    int nothingMatched;
+};
+constexpr ExitCodes exitCodesOf[ArchiverCount] = {
+    {1, 11},   // unZIP
+    {0, -1},   // ZIP (never extracts)
+    {0, 1},    // ARJ
+    {0, -1},   // RAR
+    {0, -1},   // LZH
+    {0, -1},
+};
+
+enum class Outcome { Extracted, NothingMatched, Failed };
+
+Outcome outcomeOf(int index, const CapturedRun& run) {
+    if (!run.exited) return Outcome::Failed;
+    if (run.exitCode >= 0 && run.exitCode <= exitCodesOf[index].lastExtracted) return Outcome::Extracted;
+    if (run.exitCode == exitCodesOf[index].nothingMatched) return Outcome::NothingMatched;
+    return Outcome::Failed;
+}
+
+// The plain name under which the archiver gets the archive: a link in its
+// directory, of the archive's type (archivers add their own extension to a
+// name without one).
+std::string archiveLinkName(int index) {
+    const ArchiverDef& archiver = settings.archivers[index];
+    return "ARCHIVE." + std::string(archiver.typeName, strnlen(archiver.typeName, sizeof archiver.typeName));
+}
+
 void showReadingBox(const std::string& name) {
     drawBox(20, 9, {cp437("╔═══════════════════════════════════════╗"),
                     cp437("║ Reading FILE_ID.DIZ from              ║"),
@@ -47,6 +93,91 @@ void tellDizCut(const std::string& name) {
     gotoXY(37, 10);
     writeText(boxText(name, NameFieldWidth));
     waitForAnyKey();
+}
+
+constexpr std::size_t BoxWidth = 37;   // the text inside the boxes of 41 columns
+
+// The last line that a program printed, as a terminal would have left it: a
+// CR starts the line again, a backspace takes back a character, every other
+// control byte is a blank, and runs of blanks are one.
+std::string lastLineOf(std::string_view output) {
+    std::size_t end = output.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) return "";
+    std::size_t begin = output.rfind('\n', end);
+    begin = begin == std::string_view::npos ? 0 : begin + 1;
+    std::string line;
+    for (char ch : output.substr(begin, end + 1 - begin)) {
+        if (ch == '\r') {
+            line.clear();
+        } else if (ch == '\b') {
+            if (!line.empty()) line.pop_back();
+        } else if (static_cast<unsigned char>(ch) <= ' ' || ch == 0x7F) {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += ch;
+        }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+constexpr const char* NoRoomLeft = "No room was left for temporary files.";
+
+// Why an archiver's run failed, or "" when it did not.
+std::string failureOf(int index, const CapturedRun& run, const std::string& work) {
+    if (!privateDirectoryHasRoom(work)) return NoRoomLeft;
+    if (outcomeOf(index, run) != Outcome::Failed) return "";
+    std::string said = lastLineOf(run.output);
+    if (!said.empty()) return said;
+    if (run.signal != 0) return "It was ended by signal " + std::to_string(run.signal) + ".";
+    return "It ended with exit code " + std::to_string(run.exitCode) + ".";
+}
+
+// What the archiver gave: the bytes of FILE_ID.DIZ, none, or a failure.
+struct Extraction {
+    std::string failure;   // why it failed; "" when it did not
+    bool found = false;    // FILE_ID.DIZ was extracted and read
+    std::string bytes;
+    bool more = false;
+};
+
+// Runs the archiver in a directory of its own, so that no FILE_ID.DIZ but
+// the one it extracts now can ever be read, on a link to the archive.
+Extraction extractFileIdDiz(int index, const std::string& archive) {
+    Extraction result;
+    std::string work = makePrivateDirectory();
+    if (work.empty()) {
+        result.failure = "No directory for temporary files could be made.";
+        return result;
+    }
+    const std::string link = archiveLinkName(index);
+    if (!linkIntoDirectory(work, link, archive)) {
+        result.failure = privateDirectoryHasRoom(work) ? "No link to the archive could be made." : NoRoomLeft;
+    } else {
+        CapturedRun run = runCapturedCommand(work, extractCommand(index, shellQuote(link)));
+        result.failure = failureOf(index, run, work);
+        result.found = result.failure.empty() && outcomeOf(index, run) == Outcome::Extracted &&
+                       readPrivateFile(work, "FILE_ID.DIZ", DizReadLimit, result.bytes, result.more) ==
+                           PrivateFile::Read;
+    }
+    removePrivateDirectory(work);
+    return result;
+}
+
+// A text on two rows of a box, the first ending after a whole word where
+// one fits; what the second cannot hold is cut.
+std::pair<std::string, std::string> twoRowsOf(const std::string& text) {
+    if (text.size() <= BoxWidth) return {text, ""};
+    std::size_t cut = text.rfind(' ', BoxWidth);
+    if (cut == std::string::npos || cut == 0) return {text.substr(0, BoxWidth), text.substr(BoxWidth)};
+    return {text.substr(0, cut), text.substr(cut + 1)};
+}
+
+void noteArchiveFailure(const std::string& name, const std::string& reason) {
+    if (archiveFailures.count++ == 0) {
+        archiveFailures.firstName = name;
+        archiveFailures.firstReason = reason;
+    }
 }
 
 // Keeps the whole lines of a text that is too long, or that was not read to
@@ -121,23 +252,38 @@ std::string importFileIdDiz(const BrowserState& state, int slot) {
     if (index < 0) return text;
 
     showReadingBox(name);
-    gotoXY(1, 12);   // the archiver's own output begins here
-    // The archiver works in a directory of its own, so that no FILE_ID.DIZ
-    // but the one it extracts now can ever be read.
-    std::string work = makePrivateDirectory();
-    if (!work.empty()) {
-        runCommandWithoutInput(work, extractCommand(index, absoluteCommandPath(archive)));
-        std::string bytes;
-        bool more = false;
-        if (readPrivateFile(work, "FILE_ID.DIZ", DizReadLimit, bytes, more) == PrivateFile::Read) {
-            DizText diz = descriptionOfDiz(bytes, more);
-            text = std::move(diz.text);
-            if (diz.cut) tellDizCut(name);
-        }
-        removePrivateDirectory(work);
+    refreshConsole();   // the box stays on the screen while the archiver runs
+    Extraction extraction = extractFileIdDiz(index, archive);
+    if (!extraction.failure.empty()) {
+        noteArchiveFailure(name, extraction.failure);
+    } else if (extraction.found) {
+        DizText diz = descriptionOfDiz(extraction.bytes, extraction.more);
+        text = std::move(diz.text);
+        if (diz.cut) tellDizCut(name);
     }
     setCursorShape(CursorShape::Hidden);
     return text;
+}
+
+ArchiveFailures archiveFailures;
+
+bool tellArchiveFailures() {
+    if (archiveFailures.count == 0) return false;
+    const auto [first, second] = twoRowsOf(archiveFailures.firstReason);
+    const std::string name = boxText(archiveFailures.firstName, NameFieldWidth);
+    const std::string top = boxTop(BoxWidth), bottom = boxBottom(BoxWidth);
+    auto row = [](const std::string& text) { return boxRow(text, BoxWidth); };
+    if (archiveFailures.count == 1) {
+        drawBox(20, 9, {top, row("The archiver failed on " + name), row(first), row(second),
+                        row("Nothing was taken from it."), bottom});
+    } else {
+        drawBox(20, 9, {top, row("The archiver failed on " + std::to_string(archiveFailures.count) + " archives,"),
+                        row("first on " + name + ":"), row(first), row(second), row("Nothing was taken from them."),
+                        bottom});
+    }
+    archiveFailures = {};
+    waitForAnyKey();
+    return true;
 }
 
 namespace {
@@ -176,6 +322,7 @@ void importOneDescription(BrowserState& state) {
     const FileRecord& record = slotRecord(slot);
     if (record.name.empty() || record.size <= 0) return;
     storeWhenChanged(state, slot, importedDescription(state, slot));
+    tellArchiveFailures();
     redrawBrowserScreen(state);
 }
 
@@ -186,5 +333,5 @@ void importTaggedDescriptions(BrowserState& state) {
         if (!testBit(record.flags, Tagged) || record.name.empty() || record.size <= 0) continue;
         if (storeWhenChanged(state, slot, importedDescription(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;
     }
-    if (testBit(state.listStatus, Modified)) redrawBrowserScreen(state);
+    if (tellArchiveFailures() || testBit(state.listStatus, Modified)) redrawBrowserScreen(state);
 }

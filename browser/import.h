@@ -33,5 +33,18 @@ struct DizText {
 DizText descriptionOfDiz(std::string_view bytes, bool more);
 
 // The description from the FILE_ID.DIZ of the slot's archive, or the stored
-// description when no archiver matched or none was extracted.
+// description when no archiver matched, the archive holds none, or the
+// archiver failed; a failure is noted in archiveFailures.
 std::string importFileIdDiz(const BrowserState& state, int slot);
+
+// The archives whose archiver failed since the sysop was last told.
+struct ArchiveFailures {
+    int count = 0;
+    std::string firstName;
+    std::string firstReason;   // the archiver's last line, or what went wrong around it
+};
+extern ArchiveFailures archiveFailures;
+// Tells the sysop about them in one box, waits for a key and forgets them;
+// false (and no box) when none failed. The commands that import call it once
+// at their end.
+bool tellArchiveFailures();

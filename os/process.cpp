@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,20 +32,20 @@ std::string shellQuote(std::string_view text) {
 
 std::string commandPath(std::string_view dosPath) { return shellQuote(hostPath(dosPath)); }
 
-std::string absoluteCommandPath(std::string_view dosPath) {
+bool linkIntoDirectory(const std::string& directory, const std::string& name, std::string_view dosPath) {
     std::string path = hostPath(dosPath);
     if (path.empty() || path[0] != '/') {
         char current[4096];
-        if (::getcwd(current, sizeof current)) path = std::string(current) + "/" + path;
+        if (!::getcwd(current, sizeof current)) return false;
+        path = std::string(current) + "/" + path;
     }
-    return shellQuote(path);
+    return ::symlink(path.c_str(), (directory + "/" + name).c_str()) == 0;
 }
 
 namespace {
 
-// Runs the command in a child and waits for it. workDirectory and emptyInput
-// change only the child: a directory that cannot be entered runs nothing.
-void runShell(const std::string& commandLine, const char* workDirectory, bool emptyInput) {
+// Runs the command in a child on the sysop's terminal and waits for it.
+void runOnTerminal(const std::string& commandLine) {
     std::fflush(stdout);
     suspendConsole();
     // Ctrl-C and Ctrl-\ while the outside program runs reach the whole
@@ -60,12 +62,6 @@ void runShell(const std::string& commandLine, const char* workDirectory, bool em
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGQUIT, SIG_DFL);
         ::signal(SIGXFSZ, SIG_DFL);
-        if (workDirectory && ::chdir(workDirectory) != 0) ::_exit(127);
-        if (emptyInput) {
-            int nothing = ::open("/dev/null", O_RDONLY);
-            if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) ::_exit(127);
-            if (nothing != STDIN_FILENO) ::close(nothing);
-        }
         ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -77,6 +73,73 @@ void runShell(const std::string& commandLine, const char* workDirectory, bool em
     ::sigaction(SIGINT, &savedInterrupt, nullptr);
     ::sigaction(SIGQUIT, &savedQuit, nullptr);
     resumeConsole();
+}
+
+// The child of a captured run, between fork and exec: only calls that are
+// safe after a fork. It leaves the sysop's session (and so the terminal),
+// reads nothing, writes into `output`, and keeps no other descriptor.
+[[noreturn]] void execCaptured(const char* workDirectory, const char* commandLine, int output) {
+    ::setsid();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXFSZ}) ::sigaction(number, &standard, nullptr);
+    ::sigprocmask(SIG_SETMASK, &standard.sa_mask, nullptr);
+    int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+        ::dup2(output, STDERR_FILENO) < 0 || ::chdir(workDirectory) != 0)
+        ::_exit(127);
+    if (::close_range(3, ~0U, 0) != 0)
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    ::execl("/bin/sh", "sh", "-c", commandLine, static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Keeps the last CapturedOutputLimit bytes of what arrives.
+void keepEndOf(std::string& kept, const char* bytes, std::size_t count) {
+    kept.append(bytes, count);
+    if (kept.size() > 2 * CapturedOutputLimit) kept.erase(0, kept.size() - CapturedOutputLimit);
+}
+
+// Whether the child has ended, without reaping it: while it is not reaped its
+// process id, the id of its process group too, cannot be given to another.
+bool hasEnded(pid_t child, bool wait) {
+    siginfo_t info{};
+    int options = WEXITED | WNOWAIT | (wait ? 0 : WNOHANG);
+    while (::waitid(P_PID, static_cast<id_t>(child), &info, options) != 0)
+        if (errno != EINTR) return true;   // no such child: nothing to wait for
+    return info.si_pid == child;
+}
+
+// Reads the child's output until it ends; reading all along, the child never
+// waits on a full pipe. A program it started may hold the pipe open after it
+// ended: the end of the child, seen between reads, ends the reading too.
+void collectOutput(pid_t child, int output, std::string& kept) {
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{output, POLLIN, 0};
+        int events = ::poll(&ready, 1, 100);
+        if (events < 0 && errno != EINTR) break;
+        if (events > 0) {
+            ssize_t got = ::read(output, buffer, sizeof buffer);
+            if (got > 0) {
+                keepEndOf(kept, buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got == 0 || errno != EINTR) break;   // the end: no writer is left
+        } else if (events == 0 && hasEnded(child, false)) {
+            break;
+        }
+    }
+}
+
+// What is still in the pipe after every writer has gone, without waiting.
+void drainOutput(int output, std::string& kept) {
+    ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(output, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) keepEndOf(kept, buffer, static_cast<std::size_t>(got));
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -120,21 +183,109 @@ void removeEntriesOf(int directoryFd) {
     ::closedir(dir);
 }
 
+// Private directories are named "morvanti-<process id>-" and six letters or
+// digits (mkdtemp's), so that a later run knows whose they were.
+constexpr std::string_view PrivatePrefix = "morvanti-";
+
+bool isAsciiDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool isAsciiLetterOrDigit(char ch) { return isAsciiDigit(ch) || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+
+// The process id in the name of a private directory, or 0 when the name is
+// not exactly one of this program's.
+pid_t processOfPrivateName(std::string_view name) {
+    if (name.substr(0, PrivatePrefix.size()) != PrivatePrefix) return 0;
+    name.remove_prefix(PrivatePrefix.size());
+    std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 9 || name[0] == '0') return 0;
+    pid_t process = 0;
+    for (char ch : name.substr(0, dash)) {
+        if (!isAsciiDigit(ch)) return 0;
+        process = process * 10 + (ch - '0');
+    }
+    std::string_view unique = name.substr(dash + 1);
+    if (unique.size() != 6 || !std::all_of(unique.begin(), unique.end(), isAsciiLetterOrDigit)) return 0;
+    return process;
+}
+
+// Removes the private directories in `base` that runs which are gone left
+// behind (a crash, a kill): this user's own directories of the program's
+// name whose process no longer exists. Links are never followed.
+void removeLeftPrivateDirectories(const std::string& base) {
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        pid_t process = processOfPrivateName(entry->d_name);
+        if (process > 0 && ::kill(process, 0) != 0 && errno == ESRCH) names.emplace_back(entry->d_name);
+    }
+    int baseFd = ::dirfd(dir);
+    for (const std::string& name : names) {
+        int fd = ::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+            ::close(fd);
+            continue;
+        }
+        removeEntriesOf(fd);
+        ::unlinkat(baseFd, name.c_str(), AT_REMOVEDIR);
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
-void runCommand(const std::string& commandLine) { runShell(commandLine, nullptr, false); }
+void runCommand(const std::string& commandLine) { runOnTerminal(commandLine); }
 
-void runCommandWithoutInput(const std::string& workDirectory, const std::string& commandLine) {
-    runShell(commandLine, workDirectory.c_str(), true);
+CapturedRun runCapturedCommand(const std::string& workDirectory, const std::string& commandLine) {
+    CapturedRun run;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return run;
+    pid_t child = ::fork();
+    if (child == 0) execCaptured(workDirectory.c_str(), commandLine.c_str(), pipeEnds[1]);
+    ::close(pipeEnds[1]);
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        return run;
+    }
+    collectOutput(child, pipeEnds[0], run.output);
+    hasEnded(child, true);
+    ::kill(-child, SIGKILL);   // what it left running in its session
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    drainOutput(pipeEnds[0], run.output);
+    ::close(pipeEnds[0]);
+    if (run.output.size() > CapturedOutputLimit) run.output.erase(0, run.output.size() - CapturedOutputLimit);
+    if (reaped != child) return run;   // its end is unknown: never a success
+    run.exited = WIFEXITED(status);
+    if (run.exited) run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
 }
 
 std::string makePrivateDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = base && *base ? base : "/tmp";
+    const char* configured = std::getenv("TMPDIR");
+    std::string base = configured && *configured ? configured : "/tmp";
+    static std::string swept;   // the directory for temporary files swept in this run
+    if (base != swept) {
+        removeLeftPrivateDirectories(base);
+        swept = base;
+    }
+    std::string pattern = base;
     if (pattern.back() != '/') pattern += '/';
-    pattern += "morvanti-XXXXXX";
+    pattern += PrivatePrefix;
+    pattern += std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return "";   // mkdtemp makes it with mode 0700
     return pattern;
+}
+
+bool privateDirectoryHasRoom(const std::string& directory) {
+    struct statvfs room;
+    if (::statvfs(directory.c_str(), &room) != 0) return false;
+    // The blocks kept for the superuser are room for the superuser only.
+    return ::geteuid() == 0 ? room.f_bfree > 0 : room.f_bavail > 0;
 }
 
 void removePrivateDirectory(const std::string& directory) {

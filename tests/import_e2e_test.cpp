@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "os/process.h"
+#include "tests/support/shell.h"
 #include "tests/support/tmuxfixture.h"
 #include "tools/bbsbuilder.h"
 
@@ -61,15 +62,16 @@ TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
     for (int k = 0; k < 4; ++k) sendKey("Down");
     ASSERT_TRUE(waitUntil([&] { return lineWith("HARBMAP.ARJ", true) != before; })) << pane(true);
     sendKey("I");
-    ASSERT_TRUE(waitForPane("Harbour Map 2.0 - charts of the harbour")) << pane();
-    EXPECT_FALSE(holds(pane(), "[  6] Map of the harbour")) << pane();
+    // The text goes behind the download counter, which the BBS keeps.
+    ASSERT_TRUE(waitForPane("[  6] Harbour Map 2.0 - charts of the harbour")) << pane();
+    EXPECT_FALSE(holds(pane(), "Map of the harbour ")) << pane();
 
     sendKey("F2");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(backup) && readHostFile(list) != original; })) << pane();
     EXPECT_EQ(readHostFile(backup), original);
     std::string expected = original;
     expected.replace(expected.find(oldArjLine), oldArjLine.size(),
-                     "HARBMAP.ARJ  Harbour Map 2.0 - charts of the harbour\r\n"
+                     "HARBMAP.ARJ  [  6] Harbour Map 2.0 - charts of the harbour\r\n"
                      " >and the coast, for Harbour Trader.\r\n");
     expected += "NEWGAME.ZIP  Harbour Trader - a trading game door\r\n"
                 " >for 1 to 4 players.\r\n"
@@ -93,6 +95,100 @@ TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
     // No FILE_ID.DIZ was left in the program's directory.
     EXPECT_FALSE(fs::exists(bbs + "/FILE_ID.DIZ"));
     EXPECT_FALSE(fs::exists(bbs + "/file_id.diz"));
+}
+
+// An archive of the Uploads area made now with the real zip or arj, holding
+// a FILE_ID.DIZ, with an entry of its own at the end of the list; `options`
+// go to zip, `comment` becomes the ARJ archive's comment.
+class ArchiveInTmux : public ImportInTmux {
+protected:
+    void addArchive(const std::string& tool, const std::string& name, const std::string& options,
+                    const std::string& comment, const std::string& description) {
+        const std::string archive = shellQuote(bbs + "/FILES/UPLOADS/" + name);
+        const std::string work = base + "/make";
+        fs::create_directories(work);
+        ASSERT_TRUE(writeHostFile(work + "/FILE_ID.DIZ", "Taken from " + name + "\r\n"));
+        ASSERT_TRUE(writeHostFile(work + "/comment", comment));
+        const std::string make = tool == "zip" ? "zip -q " + options + " " + archive + " FILE_ID.DIZ"
+                                               : "arj a -y " + archive + " FILE_ID.DIZ && arj c -y " + archive +
+                                                     " -zcomment";
+        ASSERT_EQ(shell("cd " + shellQuote(work) + " && { " + make + "; } >/dev/null"), 0) << make;
+        fs::remove_all(work);
+        std::string entry = name;
+        entry.resize(13, ' ');
+        ASSERT_TRUE(writeHostFile(list, readHostFile(list) + entry + description + "\r\n"));
+    }
+    // Starts the program in the Uploads area with the bar on the last entry.
+    void openUploadsAtTheEnd(const std::string& lastName) {
+        start();
+        ASSERT_TRUE(waitForPane("Sysop only")) << pane();
+        sendKey("Enter");
+        ASSERT_TRUE(waitForPane(lastName)) << pane();
+        const std::string before = lineWith(lastName, true);
+        sendKey("End");
+        ASSERT_TRUE(waitUntil([&] { return lineWith(lastName, true) != before; })) << pane(true);
+    }
+    std::string paneTitle() { return tmuxOutput("display -p -t e2e '#{pane_title}'"); }
+
+    std::string list;
+    void SetUp() override {
+        ImportInTmux::SetUp();
+        list = bbs + "/FILES/UPLOADS/FILES.BBS";
+    }
+};
+
+// unzip asks for the password of an encrypted member on the terminal, not on
+// its input. It runs without a terminal, so it fails at once: the sysop is
+// told, the screen stays, and keys typed meanwhile reach the program.
+TEST_F(ArchiveInTmux, PasswordQuestionFailsAtOnceAndKeysTypedAheadReachTheProgram) {
+    addArchive("zip", "LOCKED.ZIP", "-P secret", "", "Locked away");
+    if (HasFatalFailure()) return;
+    openUploadsAtTheEnd("LOCKED.ZIP");
+    if (HasFatalFailure()) return;
+
+    sendKey("I");
+    ASSERT_TRUE(waitForPane("The archiver failed on LOCKED.ZIP")) << pane();
+    std::string screen = pane();
+    EXPECT_TRUE(holds(screen, "skipping: FILE_ID.DIZ unable to get")) << screen;
+    EXPECT_FALSE(holds(screen, "password:")) << screen;
+    EXPECT_TRUE(holds(screen, "[ 12] Morvanticelle 0.30 - file-area manager")) << screen;
+    EXPECT_TRUE(holds(screen, "[ 31] QWK off-line mail door for LoraBBS")) << screen;
+    sendKey("x");
+    ASSERT_TRUE(waitUntil([&] { return !holds(pane(), "The archiver failed"); })) << pane();
+    EXPECT_TRUE(holds(lineWith("LOCKED.ZIP"), "Locked away")) << pane();
+
+    // I, a key for the box and Home typed at once: Home moves the bar to the
+    // first line.
+    const std::string top = lineWith("Recent uploads", true);
+    sendKey("I x Home");
+    ASSERT_TRUE(waitUntil([&] { return lineWith("Recent uploads", true) != top; })) << pane();
+    screen = pane();
+    EXPECT_FALSE(holds(screen, "The archiver failed")) << screen;
+    EXPECT_FALSE(holds(screen, "password")) << screen;
+    EXPECT_TRUE(holds(lineWith("LOCKED.ZIP"), "Locked away")) << screen;
+    leaveBrowserAndProgram();
+}
+
+// arj prints an archive's comment as it stands; one that sets the terminal's
+// title (or the clipboard) reaches no terminal, and the FILE_ID.DIZ is taken
+// as usual.
+TEST_F(ArchiveInTmux, ArchiverOutputNeverReachesTheTerminal) {
+    addArchive("arj", "TITLED.ARJ", "", "Look:\x1b]2;PWNED-TITLE\x07\x1b]52;c;UFdORUQ=\x07 done\n", "Titled");
+    if (HasFatalFailure()) return;
+    openUploadsAtTheEnd("TITLED.ARJ");
+    if (HasFatalFailure()) return;
+    const std::string title = paneTitle();
+    ASSERT_FALSE(holds(title, "PWNED"));
+
+    sendKey("I");
+    ASSERT_TRUE(waitForPane("Taken from TITLED.ARJ")) << pane();
+    EXPECT_EQ(paneTitle(), title);
+    std::string screen = pane();
+    EXPECT_FALSE(holds(screen, "Look:")) << screen;
+    EXPECT_FALSE(holds(screen, "Processing archive")) << screen;
+    sendKey("F2");
+    ASSERT_TRUE(waitUntil([&] { return holds(readHostFile(list), "TITLED.ARJ   Taken from TITLED.ARJ"); })) << pane();
+    leaveBrowserAndProgram();
 }
 
 }  // namespace

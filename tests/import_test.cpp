@@ -2,11 +2,15 @@
 // file, the real archivers on real and freshly made archives, a stand-in
 // archiver that shows what the program hands it, and the keys I and Alt-I.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,52 @@ std::string joined(std::string text, const std::string& lineEnd = "\r\n") {
 
 bool installed(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void putLittleEndian(std::string& out, unsigned long value, int bytes) {
+    for (int k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+unsigned long crc32Of(std::string_view bytes) {
+    unsigned long crc = 0xFFFFFFFF;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFF;
+}
+
+// A RAR archive (the format of RAR 1.5 to 4) with its members stored, written
+// here byte by byte: Debian has unrar-free to read RAR, nothing to make it.
+std::string storedRar(const std::vector<std::pair<std::string, std::string>>& members) {
+    auto block = [](const std::string& body) {   // a header: the low half of its CRC-32, then the header
+        std::string out;
+        putLittleEndian(out, crc32Of(body) & 0xFFFF, 2);
+        return out + body;
+    };
+    std::string mainHeader = "\x73";
+    putLittleEndian(mainHeader, 0, 2);    // flags
+    putLittleEndian(mainHeader, 13, 2);   // header size
+    putLittleEndian(mainHeader, 0, 6);    // reserved
+    std::string out = std::string("Rar!\x1A\x07\0", 7) + block(mainHeader);
+    for (const auto& [name, bytes] : members) {
+        std::string header = "\x74";
+        putLittleEndian(header, 0x8000, 2);   // flags: a data size follows
+        putLittleEndian(header, 32 + name.size(), 2);
+        putLittleEndian(header, bytes.size(), 4);   // packed
+        putLittleEndian(header, bytes.size(), 4);   // unpacked
+        header += '\0';                             // made on DOS
+        putLittleEndian(header, crc32Of(bytes), 4);
+        putLittleEndian(header, 0x5A8C4000, 4);     // 2025-04-12 08:00
+        header += "\x14\x30";                       // version 2.0, stored
+        putLittleEndian(header, name.size(), 2);
+        putLittleEndian(header, 0x20, 4);           // attribute: archive
+        out += block(header + name) + bytes;
+    }
+    std::string end = "\x7B";
+    putLittleEndian(end, 0x4000, 2);
+    putLittleEndian(end, 7, 2);
+    return out + block(end);
 }
 
 // ---- Recognition and command lines ----
@@ -239,6 +289,73 @@ TEST_F(PrivateDirectory, IsMadeAfreshForThisUserAndRemovedWithItsContents) {
     EXPECT_EQ(readHostFile(outside + "/keep.txt"), "keep");
 }
 
+// A run that ended without removing its private directories (a crash) leaves
+// nothing for the sysop: the directory's name carries the process id, and the
+// first private directory of a run in a directory for temporary files removes
+// those of processes that are gone. Only this program's own names, owned by
+// this user, and never through a link.
+TEST_F(PrivateDirectory, NameCarriesTheProcessAndLeftoversOfEndedRunsAreRemoved) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string goneId = std::to_string(gone), self = std::to_string(::getpid());
+    const std::string ended = "morvanti-" + goneId + "-";
+    enum Kind { Directory, File, Link, OtherUsers };
+    struct Case {
+        const char* what;
+        std::string name;
+        Kind kind;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a run that ended, with what it held", ended + "aB3xY9", Directory, true},
+        {"another run that ended", ended + "000000", Directory, true},
+        {"this run", "morvanti-" + self + "-Qw12Er", Directory, false},
+        {"process 1 runs", "morvanti-1-abcdef", Directory, false},
+        {"five characters after the id", ended + "abcde", Directory, false},
+        {"seven characters after the id", ended + "abcdefg", Directory, false},
+        {"a dot among them", ended + "abc.ef", Directory, false},
+        {"an id with a leading zero", "morvanti-0" + goneId + "-abcdef", Directory, false},
+        {"no id", "morvanti--abcdef", Directory, false},
+        {"a name without an id", "morvanti-abcdef", Directory, false},
+        {"a name in another case", "Morvanti-" + goneId + "-abcdef", Directory, false},
+        {"a regular file", ended + "fiLe01", File, false},
+        {"a link to a directory", ended + "liNk01", Link, false},
+        {"another user's directory", ended + "otHer1", OtherUsers, false},
+    };
+    const std::string outside = base + "/outside";
+    fs::create_directories(outside);
+    ASSERT_TRUE(writeHostFile(outside + "/keep.txt", "keep"));
+    for (const Case& c : cases) {
+        const std::string path = base + "/" + c.name;
+        if (c.kind == Link) {
+            fs::create_symlink(outside, path);
+        } else if (c.kind == File) {
+            ASSERT_TRUE(writeHostFile(path, "x"));
+        } else {
+            fs::create_directories(path + "/sub");
+            ASSERT_TRUE(writeHostFile(path + "/sub/FILE_ID.DIZ", "x"));
+            ::chmod((path + "/sub").c_str(), 0500);
+        }
+        if (c.kind == OtherUsers && (::geteuid() != 0 || ::chown(path.c_str(), 65534, 65534) != 0))
+            fs::remove_all(path);   // only root can make one
+    }
+
+    std::string made = makePrivateDirectory();
+    ASSERT_FALSE(made.empty());
+    const std::string madeName = fs::path(made).filename().string();
+    EXPECT_EQ(madeName.substr(0, madeName.size() - 6), "morvanti-" + self + "-") << madeName;
+    EXPECT_EQ(madeName.size(), ("morvanti-" + self + "-XXXXXX").size()) << madeName;
+    for (const Case& c : cases) {
+        if (c.kind == OtherUsers && ::geteuid() != 0) continue;
+        EXPECT_EQ(fs::exists(fs::symlink_status(base + "/" + c.name)), !c.removed) << c.what;
+    }
+    EXPECT_EQ(readHostFile(outside + "/keep.txt"), "keep");
+    removePrivateDirectory(made);
+    for (const Case& c : cases) ::chmod((base + "/" + c.name + "/sub").c_str(), 0700);
+}
+
 TEST_F(PrivateDirectory, FileIsReadInAnyCaseOnlyWhenRegularAndOnlyUpToTheLimit) {
     std::string dir = makePrivateDirectory();
     ASSERT_FALSE(dir.empty());
@@ -280,6 +397,7 @@ protected:
         for (const char* line : {"unZIP unzip", "ZIP zip", "ARJ arj", "RAR unrar", "LZH lha"})
             applyConfigurationLine(line);
         uploads = host("C:\\LORA\\FILES\\UPLOAD\\");
+        archiveFailures = {};
     }
     void TearDown() override {
         ::unsetenv("TMPDIR");
@@ -299,13 +417,14 @@ protected:
     void put(const std::string& name, const std::string& bytes) {
         ASSERT_TRUE(writeHostFile(uploads + "/" + name, bytes));
     }
-    // Makes an archive in the area with the real zip or arj.
+    // Makes an archive in the area with the real zip or arj (and the options).
     void makeArchive(const std::string& tool, const std::string& name,
-                     const std::vector<std::pair<std::string, std::string>>& members) {
+                     const std::vector<std::pair<std::string, std::string>>& members, const std::string& options = "") {
         std::string work = tempDir + "/make";
         fs::create_directories(work);
         std::string command = "cd " + shellQuote(work) + " && " +
-                              (tool == "zip" ? "zip -q -X -y " : "arj a -y ") + shellQuote(uploads + "/" + name);
+                              (tool == "zip" ? "zip -q -X -y " : "arj a -y ") + options + " " +
+                              shellQuote(uploads + "/" + name);
         for (const auto& [member, bytes] : members) {
             if (bytes.rfind("->", 0) == 0)
                 fs::create_symlink(bytes.substr(2), work + "/" + member);
@@ -316,12 +435,14 @@ protected:
         ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
         fs::remove_all(work);
     }
-    // The import of one slot, with the archiver's own output kept apart.
+    // The import of one slot. Whatever the archiver prints is captured: none
+    // of it reaches the program's own output (the terminal).
     std::string import(const BrowserState& state, int slot) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         std::string text = importFileIdDiz(state, slot);
         archiverOutput = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(archiverOutput, "") << slotRecord(slot).name;
         return text;
     }
     void press(BrowserState& state, int pressed) {
@@ -329,6 +450,7 @@ protected:
         testing::internal::CaptureStderr();
         runBrowserKey(state, pressed);
         archiverOutput = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(archiverOutput, "");
     }
     bool scratchIsEmpty() const { return fs::is_empty(scratch); }
     // Screen row 1..25, columns 21 to 61: where the import's box stands.
@@ -336,26 +458,33 @@ protected:
 
     // A stand-in archiver on PATH, configured as the ARJ program: it writes
     // its working directory, arguments and input into a log, then leaves in
-    // its directory what FAKEARC_MODE asks for.
+    // its directory what FAKEARC_MODE asks for, prints FAKEARC_SAY and ends
+    // with the exit code FAKEARC_EXIT.
     void useStandInArchiver(const std::string& mode, const std::string& source = "") {
         std::string bin = tempDir + "/bin";
         fs::create_directories(bin);
         ASSERT_TRUE(writeHostFile(bin + "/fakearc",
                                   "#!/bin/sh\n"
                                   "{ pwd; echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+                                  "  printf 'link:%s\\n' \"$(readlink -- \"$2\")\"\n"
                                   "  if IFS= read -r line; then echo \"input:$line\"; else echo 'no input'; fi\n"
                                   "} > \"$FAKEARC_LOG\"\n"
                                   "case \"$FAKEARC_MODE\" in\n"
                                   "  copy) cp \"$FAKEARC_SOURCE\" FILE_ID.DIZ ;;\n"
                                   "  link) ln -s \"$FAKEARC_SOURCE\" FILE_ID.DIZ ;;\n"
                                   "  fifo) mkfifo FILE_ID.DIZ ;;\n"
-                                  "esac\n"));
+                                  "  killed) printf 'a cut te' > FILE_ID.DIZ; kill -KILL $$ ;;\n"
+                                  "esac\n"
+                                  "printf \"$FAKEARC_SAY\"\n"
+                                  "exit \"${FAKEARC_EXIT:-0}\"\n"));
         ::chmod((bin + "/fakearc").c_str(), 0755);
         if (savedPath.empty()) savedPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
         ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
         ::setenv("FAKEARC_LOG", (tempDir + "/fakearc.log").c_str(), 1);
         ::setenv("FAKEARC_MODE", mode.c_str(), 1);
         ::setenv("FAKEARC_SOURCE", source.c_str(), 1);
+        ::setenv("FAKEARC_SAY", "", 1);
+        ::setenv("FAKEARC_EXIT", "0", 1);
         settings.archivers[ArjArchiver].program[0] = '\0';
         applyConfigurationLine("ARJ fakearc");
     }
@@ -371,8 +500,9 @@ protected:
     std::string savedPath;
 };
 
-// The real archivers on real archives and on archives made now. Each case
-// leaves nothing behind in the directory for temporary files.
+// The real archivers on real archives and on archives made now. An archive
+// without FILE_ID.DIZ is no failure. Each case leaves nothing behind in the
+// directory for temporary files.
 TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
     if (!installed("zip") || !installed("arj") || !installed("unzip") || !installed("lha"))
         GTEST_SKIP() << "zip, unzip, arj and lha (lhasa) are needed";
@@ -381,6 +511,8 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
     makeArchive("zip", "LOWER.ZIP", {{"file_id.diz", "lower case\r\n"}});
     makeArchive("arj", "MADE.ARJ", {{"FILE_ID.DIZ", "ARJ made\r\nnow"}, {"README.TXT", "hello"}});
     makeArchive("zip", "NODIZ.ZIP", {{"README.TXT", "hello"}});
+    makeArchive("zip", "EMPTY.ZIP", {{"FILE_ID.DIZ", ""}, {"README.TXT", "hello"}});
+    makeArchive("arj", "EMPTY.ARJ", {{"FILE_ID.DIZ", ""}});
     put("2ALL.ZIP", data("archives/2all.zip"));
     put("ed&d101a.zip", data("archives/ed&d101a.zip"));
     put("CHAP2.ARJ", data("archives/CHAP2.ARJ"));
@@ -390,6 +522,8 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
                               "LOWER.ZIP    old\n"
                               "MADE.ARJ     old\n"
                               "NODIZ.ZIP    stays\n"
+                              "EMPTY.ZIP    old\n"
+                              "EMPTY.ARJ    old\n"
                               "2ALL.ZIP     old\n"
                               "ED&D101A.ZIP old\n"
                               "CHAP2.ARJ    stays\n"
@@ -404,6 +538,8 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
         {"member stored in lower case", "lower case" + S},
         {"ARJ made now", "ARJ made" + S + "now"},
         {"ZIP without FILE_ID.DIZ", "stays"},
+        {"an empty FILE_ID.DIZ in a ZIP", ""},
+        {"an empty FILE_ID.DIZ in an ARJ", ""},
         {"member stored as File_id.diz", joined(data("diz/BFDS_2all.zip_File_id.diz"))},
         {"\"&\" in the archive's name", joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ"))},
         {"real ARJ without FILE_ID.DIZ", "stays"},
@@ -413,7 +549,8 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
     };
     for (int slot = 0; slot <= state.last; ++slot) {
         const Case& c = cases[slot];
-        EXPECT_EQ(import(state, slot), c.text) << c.what << "\n" << archiverOutput;
+        EXPECT_EQ(import(state, slot), c.text) << c.what << "\n" << archiveFailures.firstReason;
+        EXPECT_EQ(archiveFailures.count, 0) << c.what << "\n" << archiveFailures.firstReason;
         EXPECT_TRUE(scratchIsEmpty()) << c.what;
     }
 }
@@ -427,9 +564,10 @@ TEST_F(ImportTest, RarArchiveIsRecognisedAndGivesNothingWithoutFileIdDiz) {
     EXPECT_TRUE(scratchIsEmpty());
 }
 
-// The box, and the archive's path handed over as one argument whatever it
-// holds; the archiver runs in a directory of its own with an empty input.
-TEST_F(ImportTest, ArchiverGetsOneQuotedPathAnEmptyInputAndAPrivateDirectory) {
+// The box, and the archive handed over as a link of a plain name to its
+// path, whatever that holds; the archiver runs in a directory of its own with
+// an empty input.
+TEST_F(ImportTest, ArchiverGetsALinkToTheArchiveAnEmptyInputAndAPrivateDirectory) {
     useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
     const std::string name = "IT'S$(X)`Y`.ARJ";
     put(name, std::string("\x60\xEA\x2A\0", 4));
@@ -452,7 +590,8 @@ TEST_F(ImportTest, ArchiverGetsOneQuotedPathAnEmptyInputAndAPrivateDirectory) {
     std::string directory = log.substr(0, log.find('\n'));
     EXPECT_EQ(fs::path(directory).parent_path(), fs::path(scratch)) << log;
     EXPECT_EQ(log.substr(log.find('\n') + 1),
-              "3\n[e]\n[" + host("C:\\LORA\\FILES\\UPLOAD\\" + name) + "]\n[FILE_ID.DIZ]\nno input\n");
+              "3\n[e]\n[ARCHIVE.ARJ]\n[FILE_ID.DIZ]\nlink:" + host("C:\\LORA\\FILES\\UPLOAD\\" + name) +
+                  "\nno input\n");
     EXPECT_FALSE(fs::exists(directory));
     EXPECT_TRUE(scratchIsEmpty());
     EXPECT_EQ(boxRow(11), cp437("╔═══════════════════════════════════════╗"));
@@ -462,7 +601,8 @@ TEST_F(ImportTest, ArchiverGetsOneQuotedPathAnEmptyInputAndAPrivateDirectory) {
 }
 
 // A download path without a drive is relative to the program's directory;
-// the archiver, which runs elsewhere, gets it made absolute.
+// the link that the archiver, which runs elsewhere, gets points to it made
+// absolute.
 TEST_F(ImportTest, RelativeDownloadPathReachesTheArchiverAbsolute) {
     useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
     setAreas({{"Relative", 3, "FILES\\REL\\", "", 0, 0, false}});
@@ -475,7 +615,7 @@ TEST_F(ImportTest, RelativeDownloadPathReachesTheArchiverAbsolute) {
     EXPECT_EQ(import(state, 0), joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
     std::string log = standInLog();
     EXPECT_EQ(log.substr(log.find('\n') + 1),
-              "3\n[e]\n[" + fs::current_path().string() + "/FILES/REL/X.ARJ]\n[FILE_ID.DIZ]\nno input\n");
+              "3\n[e]\n[ARCHIVE.ARJ]\n[FILE_ID.DIZ]\nlink:" + fs::current_path().string() + "/FILES/REL/X.ARJ\nno input\n");
 }
 
 // Only the first ten bytes are looked at; an LZH archive is asked for both
@@ -492,7 +632,8 @@ TEST_F(ImportTest, FirstTenBytesChooseTheArchiver) {
     EXPECT_EQ(import(state, 1), joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
     std::string log = standInLog();
     EXPECT_EQ(log.substr(log.find('\n') + 1),
-              "4\n[x]\n[" + host("C:\\LORA\\FILES\\UPLOAD\\EARLY.LZH") + "]\n[FILE_ID.DIZ]\n[file_id.diz]\nno input\n");
+              "4\n[x]\n[ARCHIVE.LZH]\n[FILE_ID.DIZ]\n[file_id.diz]\nlink:" + host("C:\\LORA\\FILES\\UPLOAD\\EARLY.LZH") +
+                  "\nno input\n");
 }
 
 // A FILE_ID.DIZ that an earlier run left in the current directory is never
@@ -511,12 +652,60 @@ TEST_F(ImportTest, OnlyARegularFileThatTheArchiverMadeNowIsRead) {
     EXPECT_EQ(readHostFile(tempDir + "/FILE_ID.DIZ"), "STALE\r\n");
 }
 
+// Archivers read their archive argument as a pattern: each must get exactly
+// the archive of the entry, never another one of the directory whose name
+// the entry's name matches as a pattern.
+TEST_F(ImportTest, ArchiveNamesAreNeverPatterns) {
+    struct Case {
+        const char* archiver;
+        std::string name;    // holds no FILE_ID.DIZ
+        std::string other;   // matched by `name` as a pattern, holds one
+    };
+    const Case cases[] = {
+        {"unzip", "Q[1].ZIP", "Q1.ZIP"}, {"unzip", "Z?.ZIP", "ZX.ZIP"},    {"unzip", "A*.ZIP", "AB.ZIP"},
+        {"arj", "H?.ARJ", "HX.ARJ"},     {"arj", "J[1].ARJ", "J1.ARJ"},    {"arj", "K*.ARJ", "KA.ARJ"},
+        {"lha", "L[1].LZH", "L1.LZH"},   {"lha", "M?.LZH", "MX.LZH"},      {"lha", "N*.LZH", "NA.LZH"},
+        {"unrar", "R[1].RAR", "R1.RAR"}, {"unrar", "S?.RAR", "SX.RAR"},    {"unrar", "T*.RAR", "TA.RAR"},
+    };
+    std::string lzhWithout = data("archives/DEMO.LZH");
+    lzhWithout[lzhWithout.find("FILE_ID.DIZ") + 10] = 'X';   // the member becomes FILE_ID.DIX
+    std::string listed;
+    for (const Case& c : cases) {
+        const std::string tool = c.archiver;
+        if (!installed(c.archiver) || (tool != "lha" && tool != "unrar" && !installed(tool == "unzip" ? "zip" : "arj")))
+            continue;
+        if (tool == "unzip") {
+            makeArchive("zip", c.name, {{"README.TXT", "hello"}});
+            makeArchive("zip", c.other, {{"FILE_ID.DIZ", "other\r\n"}});
+        } else if (tool == "arj") {
+            makeArchive("arj", c.name, {{"README.TXT", "hello"}});
+            makeArchive("arj", c.other, {{"FILE_ID.DIZ", "other\r\n"}});
+        } else if (tool == "lha") {
+            put(c.name, lzhWithout);
+            put(c.other, data("archives/DEMO.LZH"));
+        } else {
+            put(c.name, storedRar({{"README.TXT", "hello"}}));
+            put(c.other, storedRar({{"FILE_ID.DIZ", "other\r\n"}}));
+        }
+        listed += c.name + std::string(13 - c.name.size(), ' ') + "stays\n" + c.other +
+                  std::string(13 - c.other.size(), ' ') + "old\n";
+    }
+    if (listed.empty()) GTEST_SKIP() << "none of unzip, arj, lha and unrar is installed";
+    BrowserState state = loadState(listed);
+    for (int slot = 0; slot <= state.last; slot += 2) {
+        const std::string name = slotRecord(slot).name;
+        EXPECT_EQ(import(state, slot), "stays") << name;
+        EXPECT_NE(import(state, slot + 1), "old") << slotRecord(slot + 1).name;   // the other one gives its own
+        EXPECT_TRUE(scratchIsEmpty()) << name;
+    }
+}
+
 TEST_F(ImportTest, PlantedLinkInARealZipIsNotRead) {
     if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip and unzip are needed";
     ASSERT_TRUE(writeHostFile(tempDir + "/secret.txt", "SECRET\r\n"));
     makeArchive("zip", "LINK.ZIP", {{"FILE_ID.DIZ", "->" + tempDir + "/secret.txt"}});
     BrowserState state = loadState("LINK.ZIP     stays\n");
-    EXPECT_EQ(import(state, 0), "stays") << archiverOutput;
+    EXPECT_EQ(import(state, 0), "stays") << archiveFailures.firstReason;
     EXPECT_TRUE(scratchIsEmpty());
 }
 
@@ -554,6 +743,234 @@ TEST_F(ImportTest, NamesThatLeaveTheAreaAreNeverExtracted) {
                               "C:OUT.ARJ    stays\n");
     for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(import(state, slot), "stays") << slot;
     EXPECT_FALSE(fs::exists(tempDir + "/fakearc.log"));
+}
+
+// ---- Archivers that fail ----
+
+// The bytes of a file with one byte changed where `text` begins (+ `offset`).
+std::string damaged(std::string bytes, const std::string& text, std::size_t offset = 0) {
+    std::size_t at = bytes.find(text);
+    if (at == std::string::npos) return "";
+    bytes[at + offset] ^= 0x01;
+    return bytes;
+}
+// The bytes of a file cut just after `text` begins.
+std::string cutAfter(const std::string& bytes, const std::string& text) {
+    std::size_t at = bytes.find(text);
+    return at == std::string::npos ? "" : bytes.substr(0, at + 2);
+}
+
+// Damaged archives, one for each way the real archivers fail: none gives
+// its text, broken or not, and the reason is the archiver's last line.
+TEST_F(ImportTest, RealArchiverThatFailsGivesNoTextAndSaysWhy) {
+    struct Case {
+        const char* archiver;   // the program that must be installed
+        std::string name;
+        std::string words;      // in the reason the sysop is told
+    };
+    const Case cases[] = {
+        {"unzip", "BADCRC.ZIP", "bad CRC"},
+        {"unzip", "CUT.ZIP", "cannot find"},
+        {"unzip", "LOCKED.ZIP", "unable to get password"},
+        {"arj", "BADCRC.ARJ", "error(s)!"},
+        {"arj", "CUT.ARJ", "unexpected end of file"},
+        {"lha", "BADCRC.LZH", "file_id.diz - Failure"},
+        {"lha", "CUT.LZH", "file_id.diz - Failure"},
+        {"unrar", "CUT.RAR", "1 Failed"},
+    };
+    const std::string diz = "Hello from the archive\r\n";
+    std::string listed;
+    for (const Case& c : cases) {
+        const std::string tool = c.archiver;
+        if (!installed(c.archiver) || (tool == "unzip" && !installed("zip")) || (tool == "arj" && !installed("arj")))
+            continue;
+        if (tool == "unzip" || tool == "arj") {
+            const std::string maker = tool == "unzip" ? "zip" : "arj";
+            makeArchive(maker, c.name, {{"FILE_ID.DIZ", diz}}, c.name == "LOCKED.ZIP" ? "-P secret" : "");
+            std::string made = readHostFile(uploads + "/" + c.name);
+            if (c.name.rfind("BADCRC", 0) == 0) put(c.name, damaged(made, "Hello"));
+            if (c.name.rfind("CUT", 0) == 0) put(c.name, cutAfter(made, "Hello"));
+        } else if (tool == "lha") {
+            const std::string demo = data("archives/DEMO.LZH");
+            put(c.name, c.name == "CUT.LZH" ? cutAfter(demo, "DEMO LZH") : damaged(demo, "DEMO LZH"));
+        } else {
+            put(c.name, cutAfter(storedRar({{"FILE_ID.DIZ", diz}}), "Hello"));
+        }
+        ASSERT_GT(readHostFile(uploads + "/" + c.name).size(), 20u) << c.name;
+        listed += c.name + std::string(13 - c.name.size(), ' ') + "stays\n";
+    }
+    if (listed.empty()) GTEST_SKIP() << "none of unzip, arj, lha and unrar is installed";
+    BrowserState state = loadState(listed);
+    for (int slot = 0; slot <= state.last; ++slot) {
+        const std::string name = slotRecord(slot).name;
+        const Case& c = *std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return k.name == name; });
+        EXPECT_EQ(import(state, slot), "stays") << name;
+        EXPECT_EQ(archiveFailures.count, 1) << name;
+        EXPECT_EQ(archiveFailures.firstName, name);
+        EXPECT_NE(archiveFailures.firstReason.find(c.words), std::string::npos) << name << ": " << archiveFailures.firstReason;
+        EXPECT_TRUE(scratchIsEmpty()) << name;
+        archiveFailures = {};
+    }
+
+    // The keys: each failed archive keeps its text. I tells of its archive;
+    // Alt-I tells once, after the walk, of all of them.
+    backend.push({'x'});
+    press(state, 'I');
+    EXPECT_TRUE(backend.finished());
+    backend.push({'x'});
+    for (int slot = 0; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    press(state, key::ext(key::AltI));
+    EXPECT_TRUE(backend.finished());
+    for (int slot = 0; slot <= state.last; ++slot) {
+        EXPECT_EQ(slotDescription(slot), "stays") << slotRecord(slot).name;
+        EXPECT_NE(slotRecord(slot).flags & TaggedFlag, 0) << slotRecord(slot).name;
+    }
+    EXPECT_EQ(state.listStatus & ModifiedStatus, 0);
+    EXPECT_EQ(archiveFailures.count, 0);
+}
+
+// A full directory for temporary files: arj and lhasa then leave an empty
+// FILE_ID.DIZ and end with success, unzip and unrar-free fail. No archive
+// gives a text, and the sysop is told once why. The directory is a small
+// file system of its own, made full (only where this test may mount one).
+TEST_F(ImportTest, FullTemporaryDirectoryGivesNoTexts) {
+    if (!installed("zip") || !installed("unzip") || !installed("arj") || !installed("lha") || !installed("unrar"))
+        GTEST_SKIP() << "zip, unzip, arj, lha and unrar are needed";
+    const std::string diz = "A text that needs room\r\n";
+    makeArchive("zip", "FULL.ZIP", {{"FILE_ID.DIZ", diz}});
+    makeArchive("arj", "FULL.ARJ", {{"FILE_ID.DIZ", diz}});
+    put("FULL.LZH", data("archives/DEMO.LZH"));
+    put("FULL.RAR", storedRar({{"FILE_ID.DIZ", diz}}));
+    BrowserState state = loadState("FULL.ZIP     one\n"
+                                   "FULL.ARJ     two\n"
+                                   "FULL.LZH     three\n"
+                                   "FULL.RAR     four\n");
+    if (::mount("tmpfs", scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{scratch};
+    const std::string filler = scratch + "/filler";
+    {
+        std::ofstream fill(filler, std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int k = 0; k < 64 && fill.write(block.data(), block.size()); ++k) fill.flush();
+    }
+    for (int slot = 0; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    backend.push({'x'});
+    press(state, key::ext(key::AltI));
+    EXPECT_TRUE(backend.finished());
+    const char* const stored[] = {"one", "two", "three", "four"};
+    for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(slotDescription(slot), stored[slot]) << slot;
+    EXPECT_EQ(state.listStatus & ModifiedStatus, 0);
+
+    for (int slot = 0; slot <= state.last; ++slot) import(state, slot);
+    EXPECT_EQ(archiveFailures.count, 4);
+    EXPECT_EQ(archiveFailures.firstReason, "No room was left for temporary files.");
+    fs::remove(filler);
+    EXPECT_TRUE(scratchIsEmpty());
+}
+
+// The exit status decides, whatever the archiver left: only an archiver that
+// ended normally with success gives a text, and one that says that nothing
+// matched is not a failure. The sysop reads what it said last, as a terminal
+// would have shown it, on two rows at most.
+TEST_F(ImportTest, OnlyASuccessfulEndGivesATextAndAFailureIsToldInABox) {
+    ASSERT_TRUE(writeHostFile(tempDir + "/two.diz", "New\r\ntext\r\n"));
+    ASSERT_TRUE(writeHostFile(tempDir + "/empty.diz", ""));
+    put("X.ARJ", std::string("\x60\xEA\x2A\0", 4));
+    BrowserState state = loadState("X.ARJ        stays\n");
+    const std::string S(1, Sep);
+    struct Case {
+        const char* what;
+        std::string mode;
+        std::string source;
+        std::string say;
+        const char* exitCode;
+        std::string text;
+        std::string reason;   // "": no failure
+    };
+    const Case cases[] = {
+        {"success", "copy", "two.diz", "", "0", "New" + S + "text" + S, ""},
+        {"an empty FILE_ID.DIZ of the archive", "copy", "empty.diz", "", "0", "", ""},
+        {"nothing matched (ARJ: 1), a file left all the same", "copy", "two.diz", "", "1", "stays", ""},
+        {"a CRC error (ARJ: 3)", "copy", "two.diz", "Extracting FILE_ID.DIZ  CRC error!\\n", "3", "stays",
+         "Extracting FILE_ID.DIZ CRC error!"},
+        {"killed while writing (the shell says so)", "killed", "", "", "0", "stays", "Killed"},
+        {"an exit code and no words", "none", "", "", "7", "stays", "It ended with exit code 7."},
+        {"a progress line with CRs, backspaces and escapes", "none", "",
+         "Working\\nFILE_ID.DIZ   0%%\\rFILE_ID.DIZ  99%%\\b\\b\\b\\b 100%%\\033]2;title\\007\\tbad\\r\\n\\n", "2", "stays",
+         "FILE_ID.DIZ 100% ]2;title bad"},
+        {"a long last line", "none", "",
+         "Error (2): cannot read the archive because it ends before its last member does\\n", "2", "stays",
+         "Error (2): cannot read the archive because it ends before its last member does"},
+    };
+    for (const Case& c : cases) {
+        useStandInArchiver(c.mode, tempDir + "/" + c.source);
+        ::setenv("FAKEARC_SAY", c.say.c_str(), 1);
+        ::setenv("FAKEARC_EXIT", c.exitCode, 1);
+        archiveFailures = {};
+        EXPECT_EQ(import(state, 0), c.text) << c.what;
+        EXPECT_EQ(archiveFailures.count, c.reason.empty() ? 0 : 1) << c.what;
+        EXPECT_EQ(archiveFailures.firstReason, c.reason) << c.what;
+        EXPECT_TRUE(scratchIsEmpty()) << c.what;
+    }
+
+    // The box of the last case: the name, the reason wrapped after a word.
+    backend.push({'x'});
+    EXPECT_TRUE(tellArchiveFailures());
+    EXPECT_TRUE(backend.finished());
+    EXPECT_EQ(boxRow(11), cp437("╔═══════════════════════════════════════╗"));
+    EXPECT_EQ(boxRow(12), cp437("║ The archiver failed on X.ARJ          ║"));
+    EXPECT_EQ(boxRow(13), cp437("║ Error (2): cannot read the archive    ║"));
+    EXPECT_EQ(boxRow(14), cp437("║ because it ends before its last membe ║"));
+    EXPECT_EQ(boxRow(15), cp437("║ Nothing was taken from it.            ║"));
+    EXPECT_EQ(boxRow(16), cp437("╚═══════════════════════════════════════╝"));
+    EXPECT_EQ(archiveFailures.count, 0);
+    EXPECT_FALSE(tellArchiveFailures());   // told once only
+}
+
+// Over many archives the sysop is told once, after the walk: how many
+// failed, and the first. O gives a failed archive's new entry the
+// no-description text.
+TEST_F(ImportTest, ManyFailuresAreToldOnceAtTheEnd) {
+    useStandInArchiver("copy", DataDir + "diz/EDandD_ed&d101a.zip_FILE_ID.DIZ");
+    ::setenv("FAKEARC_SAY", "A 12345678901234567890123456789012345678901234567890\\n", 1);
+    ::setenv("FAKEARC_EXIT", "2", 1);
+    for (const char* name : {"ABCDEFGH.ARJ", "B.ARJ", "C.ARJ", "NEW1.ARJ", "NEW2.ARJ"})
+        put(name, std::string("\x60\xEA\x2A\0", 4));
+    BrowserState state = loadState("ABCDEFGH.ARJ one\n"
+                                   "B.ARJ        two\n"
+                                   "C.ARJ        three\n");
+    for (int slot = 0; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    backend.push({'x'});
+    press(state, key::ext(key::AltI));
+    EXPECT_TRUE(backend.finished());
+    EXPECT_EQ(slotDescription(0), "one");
+    EXPECT_EQ(slotDescription(2), "three");
+    EXPECT_EQ(archiveFailures.count, 0);
+
+    // The box, seen before the screen is drawn again.
+    for (int slot = 0; slot <= state.last; ++slot) import(state, slot);
+    backend.push({'x'});
+    tellArchiveFailures();
+    EXPECT_EQ(boxRow(12), cp437("║ The archiver failed on 3 archives,    ║"));
+    EXPECT_EQ(boxRow(13), cp437("║ first on ABCDEFGH.ARJ:                ║"));
+    EXPECT_EQ(boxRow(14), cp437("║ A                                     ║"));
+    EXPECT_EQ(boxRow(15), cp437("║ 1234567890123456789012345678901234567 ║"));
+    EXPECT_EQ(boxRow(16), cp437("║ Nothing was taken from them.          ║"));
+    EXPECT_EQ(boxRow(17), cp437("╚═══════════════════════════════════════╝"));
+
+    backend.push({'x'});
+    press(state, 'O');
+    EXPECT_TRUE(backend.finished());
+    ASSERT_EQ(state.last, 4);
+    for (int slot : {3, 4}) {
+        EXPECT_EQ(slotRecord(slot).name.substr(0, 3), "NEW");
+        EXPECT_EQ(slotDescription(slot), settings.noDescText);
+    }
+    EXPECT_EQ(screenRow(12), cp437("║") + std::string(78, ' ') + cp437("║"));   // drawn again after the box
 }
 
 // ---- The keys ----

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "console/console.h"
 #include "os/clock.h"
 #include "os/files.h"
 #include "os/paths.h"
@@ -331,6 +335,126 @@ TEST_F(OsTest, WritesPastTheFileSizeLimitFailAndEndNothing) {
     EXPECT_EQ(get("SMALL.TXT"), "fits\r\n");
     EXPECT_EQ(::access((root + "/child.txt").c_str(), F_OK), -1);
     ::chdir("/");
+}
+
+// A console backend that counts what the process layer asks of it.
+struct CountingBackend : ConsoleBackend {
+    void present(const Console&) override { ++presents; }
+    int readKey() override { return 27; }
+    void bell() override {}
+    void suspend() override { ++suspends; }
+    void resume() override { ++resumes; }
+    int presents = 0, suspends = 0, resumes = 0;
+};
+
+// An archiver's run: in its directory, in a session of its own (so without
+// the sysop's terminal), with an empty input even when keys wait on the
+// program's, and with no other descriptor of the program; what it prints on
+// either output is captured, and the console is neither handed over nor
+// repainted.
+TEST_F(OsTest, CapturedRunHasItsOwnSessionNoInputAndPrintsNothing) {
+    makeDir("work");
+    int extra = ::open("/dev/null", O_RDONLY);   // without close-on-exec
+    ASSERT_GE(extra, 3);
+    int keys[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    ASSERT_EQ(::write(keys[1], "y\n", 2), 2);
+    ::close(keys[1]);
+    int savedInput = ::dup(STDIN_FILENO);
+    ::dup2(keys[0], STDIN_FILENO);
+    ::close(keys[0]);
+    ConsoleBackend* saved = consoleBackend();
+    CountingBackend counting;
+    setConsoleBackend(&counting);
+    CapturedRun run = runCapturedCommand(
+        root + "/work",
+        "pwd; read -r pid name state parent group session rest < /proc/$$/stat; "
+        "[ \"$session\" = $$ ] && echo own session; "
+        "if IFS= read -r line; then echo \"input:$line\"; else echo no input; fi; "
+        "[ -e /proc/$$/fd/" + std::to_string(extra) + " ] && echo inherited; "
+        "if (: < /dev/tty) 2>/dev/null; then echo terminal; else echo no terminal; fi; "
+        "echo to stderr >&2; exit 3");
+    setConsoleBackend(saved);
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+    ::close(extra);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.output, root + "/work\nown session\nno input\nno terminal\nto stderr\n");
+    EXPECT_EQ(counting.suspends, 0);
+    EXPECT_EQ(counting.resumes, 0);
+    EXPECT_EQ(counting.presents, 0);
+}
+
+TEST_F(OsTest, CapturedRunTellsHowItEnded) {
+    struct Case {
+        const char* command;
+        std::string directory;
+        bool exited;
+        int exitCode;
+        int signal;
+    };
+    const Case cases[] = {
+        {"exit 0", root, true, 0, 0},
+        {"exit 2", root, true, 2, 0},
+        {"kill -TERM $$", root, false, -1, SIGTERM},
+        {"printf cut > FILE_ID.DIZ; kill -KILL $$", root, false, -1, SIGKILL},
+        {"exit 0", root + "/missing", true, 127, 0},   // a directory it cannot enter runs nothing
+    };
+    for (const Case& c : cases) {
+        CapturedRun run = runCapturedCommand(c.directory, c.command);
+        EXPECT_EQ(run.exited, c.exited) << c.command;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.command;
+        EXPECT_EQ(run.signal, c.signal) << c.command;
+    }
+}
+
+// A child whose end the program cannot learn (its children are reaped
+// elsewhere, here because SIGCHLD is ignored) never counts as a success.
+TEST_F(OsTest, CapturedRunWhoseEndIsUnknownIsNoSuccess) {
+    struct sigaction ignore {}, saved;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGCHLD, &ignore, &saved);
+    CapturedRun run = runCapturedCommand(root, "echo done; exit 0");
+    ::sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.output, "done\n");
+}
+
+// A chatty program neither fills the memory nor waits on a full pipe: its
+// last bytes are kept.
+TEST_F(OsTest, CapturedOutputKeepsOnlyItsEnd) {
+    CapturedRun run = runCapturedCommand(root, "head -c 3000000 /dev/zero | tr '\\0' x; echo; echo LAST >&2");
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.output.size(), CapturedOutputLimit);
+    EXPECT_EQ(run.output.substr(run.output.size() - 9), "xxx\nLAST\n");
+}
+
+// A program that the command leaves running (holding the output open) ends
+// with it, and the run does not wait for it.
+TEST_F(OsTest, CapturedRunEndsWhatItLeftRunning) {
+    auto started = std::chrono::steady_clock::now();
+    CapturedRun run = runCapturedCommand(root, "sleep 60 & echo $! > sleeper.pid; echo started");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(run.output, "started\n");
+    const std::string stat = "/proc/" + std::to_string(std::atoi(get("sleeper.pid").c_str())) + "/stat";
+    auto state = [&] {
+        std::ifstream in(stat);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    ASSERT_NE(stat, "/proc/0/stat");
+    auto gone = [&] {   // gone, or a zombie waiting for its reaper
+        std::string now = state();
+        return now.empty() || now.find(") Z ") != std::string::npos;
+    };
+    for (int k = 0; k < 100 && !gone(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(gone()) << state();
 }
 
 }  // namespace
