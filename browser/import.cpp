@@ -1,6 +1,7 @@
 // Descriptions from the FILE_ID.DIZ inside archives.
 #include "browser/import.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -123,10 +124,18 @@ std::string lastLineOf(std::string_view output) {
 
 constexpr const char* NoRoomLeft = "No room was left for temporary files.";
 
+// No file an archiver extracts grows past this: far more than a FILE_ID.DIZ
+// that is read (DizReadLimit), so that an archive made to fill the disk
+// (a zip bomb) fails at once and fills nothing.
+constexpr std::uint64_t ExtractedFileLimit = 1 << 20;
+
 // Why an archiver's run failed, or "" when it did not.
 std::string failureOf(int index, const CapturedRun& run, const std::string& work) {
     if (!privateDirectoryHasRoom(work)) return NoRoomLeft;
     if (outcomeOf(index, run) != Outcome::Failed) return "";
+    // The archiver itself, or the shell that reports its end (128 + signal).
+    if (run.signal == SIGXFSZ || (run.exited && run.exitCode == 128 + SIGXFSZ))
+        return "It extracted a file larger than 1 MB.";
     std::string said = lastLineOf(run.output);
     if (!said.empty()) return said;
     if (run.signal != 0) return "It was ended by signal " + std::to_string(run.signal) + ".";
@@ -154,7 +163,7 @@ Extraction extractFileIdDiz(int index, const std::string& archive) {
     if (!linkIntoDirectory(work, link, archive)) {
         result.failure = privateDirectoryHasRoom(work) ? "No link to the archive could be made." : NoRoomLeft;
     } else {
-        CapturedRun run = runCapturedCommand(work, extractCommand(index, shellQuote(link)));
+        CapturedRun run = runCapturedCommand(work, extractCommand(index, shellQuote(link)), ExtractedFileLimit);
         result.failure = failureOf(index, run, work);
         result.found = result.failure.empty() && outcomeOf(index, run) == Outcome::Extracted &&
                        readPrivateFile(work, "FILE_ID.DIZ", DizReadLimit, result.bytes, result.more) ==

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -78,8 +79,13 @@ void runOnTerminal(const std::string& commandLine) {
 // The child of a captured run, between fork and exec: only calls that are
 // safe after a fork. It leaves the sysop's session (and so the terminal),
 // reads nothing, writes into `output`, and keeps no other descriptor.
-[[noreturn]] void execCaptured(const char* workDirectory, const char* commandLine, int output) {
+[[noreturn]] void execCaptured(const char* workDirectory, const char* commandLine, int output,
+                               std::uint64_t fileSizeLimit) {
     ::setsid();
+    if (fileSizeLimit > 0) {
+        struct rlimit limit {fileSizeLimit, fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -237,12 +243,13 @@ void removeLeftPrivateDirectories(const std::string& base) {
 
 void runCommand(const std::string& commandLine) { runOnTerminal(commandLine); }
 
-CapturedRun runCapturedCommand(const std::string& workDirectory, const std::string& commandLine) {
+CapturedRun runCapturedCommand(const std::string& workDirectory, const std::string& commandLine,
+                               std::uint64_t fileSizeLimit) {
     CapturedRun run;
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return run;
     pid_t child = ::fork();
-    if (child == 0) execCaptured(workDirectory.c_str(), commandLine.c_str(), pipeEnds[1]);
+    if (child == 0) execCaptured(workDirectory.c_str(), commandLine.c_str(), pipeEnds[1], fileSizeLimit);
     ::close(pipeEnds[1]);
     if (child < 0) {
         ::close(pipeEnds[0]);

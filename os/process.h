@@ -1,6 +1,7 @@
 // Running outside programs through the shell.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,11 @@ constexpr std::size_t CapturedOutputLimit = 4096;
 // and with an empty input, so that a question it asks (a password, an
 // overwrite) fails at once and never takes the sysop's keys; what it prints
 // is captured, never shown. The screen and the terminal stay as they are.
-// Whatever it started that runs on after it is ended with it.
-CapturedRun runCapturedCommand(const std::string& workDirectory, const std::string& commandLine);
+// Whatever it started that runs on after it is ended with it. With a
+// fileSizeLimit above 0 no file it writes grows past that many bytes: it is
+// ended (SIGXFSZ) when it tries.
+CapturedRun runCapturedCommand(const std::string& workDirectory, const std::string& commandLine,
+                               std::uint64_t fileSizeLimit = 0);
 
 // A private directory for what an outside program leaves behind: made afresh,
 // readable by this user only, in the system's directory for temporary files

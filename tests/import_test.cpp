@@ -772,6 +772,7 @@ TEST_F(ImportTest, RealArchiverThatFailsGivesNoTextAndSaysWhy) {
         {"unzip", "BADCRC.ZIP", "bad CRC"},
         {"unzip", "CUT.ZIP", "cannot find"},
         {"unzip", "LOCKED.ZIP", "unable to get password"},
+        {"unzip", "BOMB.ZIP", "larger than 1 MB"},
         {"arj", "BADCRC.ARJ", "error(s)!"},
         {"arj", "CUT.ARJ", "unexpected end of file"},
         {"lha", "BADCRC.LZH", "file_id.diz - Failure"},
@@ -786,7 +787,9 @@ TEST_F(ImportTest, RealArchiverThatFailsGivesNoTextAndSaysWhy) {
             continue;
         if (tool == "unzip" || tool == "arj") {
             const std::string maker = tool == "unzip" ? "zip" : "arj";
-            makeArchive(maker, c.name, {{"FILE_ID.DIZ", diz}}, c.name == "LOCKED.ZIP" ? "-P secret" : "");
+            // BOMB.ZIP packs 2 MB of text into a few KB: no more than 1 MB is ever extracted.
+            const std::string text = c.name == "BOMB.ZIP" ? std::string(2000000, 'x') : diz;
+            makeArchive(maker, c.name, {{"FILE_ID.DIZ", text}}, c.name == "LOCKED.ZIP" ? "-P secret" : "");
             std::string made = readHostFile(uploads + "/" + c.name);
             if (c.name.rfind("BADCRC", 0) == 0) put(c.name, damaged(made, "Hello"));
             if (c.name.rfind("CUT", 0) == 0) put(c.name, cutAfter(made, "Hello"));
