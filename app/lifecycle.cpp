@@ -89,9 +89,6 @@ int runProgram(int argc, char** argv) {
                          : "Morvanticelle needs a terminal of at least 80 x 25 for interactive use.\n");
         return failedStart();
     }
-    // A failed allocation has printed its message; no slot without memory is used.
-    if (!allocateFileTable()) return failedStart();
-
     int exitCode = 0;
     if (interactive)
         runInteractiveLoop();

@@ -26,14 +26,16 @@ ListLine kindOfListLine(std::string_view line);
 // The name of a file line: everything before its first blank.
 std::string_view nameOfFileLine(std::string_view line);
 
+// Told the number of each line of a list before the line is read, once the
+// list is open (the browser shows it).
+using LineProgress = void (*)(int lineNumber);
 // Loads the list of the area at a 1-based SYSFILE.DAT position into the file
-// table, which then holds exactly its entries; returns their number. With
-// showProgress the "Reading line #" box is drawn. A list that cannot be held
-// whole (see ListDamage) is loaded as far as it fits and fileTable.damage
-// tells why; such a list is never written back.
-int readFileList(int areaPosition, int showProgress);
+// table, which then holds exactly its entries; returns their number. A list
+// that cannot be held whole (see ListDamage) is loaded as far as it fits and
+// fileTable.damage tells why; such a list is never written back.
+int readFileList(int areaPosition, LineProgress progress = nullptr);
 // The same for an area whose record has been read already.
-int readAreaList(const AreaRecord& area, int showProgress);
+int readAreaList(const AreaRecord& area, LineProgress progress = nullptr);
 // Reads the area's list as readAreaList does, but hands each entry to
 // takeEntry as soon as it is complete (a file entry with all its
 // continuation lines) instead of keeping the list: the table holds one entry
@@ -58,8 +60,8 @@ std::string backupPathInUse(const char* downloadPath, const char* fileListPath, 
 // line after " >"; a comment's lines each after a blank. Separators at the
 // end of a description give no lines.
 void appendEntryLines(std::string& text, const FileRecord& record);
-// The text of slots 0..last in the FILES.BBS layout, lines ended by "\n".
-std::string fileListText(int last);
+// The text of the whole table in the FILES.BBS layout, lines ended by "\n".
+std::string fileListText();
 
 // Changing the list of an area that is not loaded (the destination of a copy).
 // The names of the file entries of a list file, upper-cased; false when the
@@ -71,8 +73,8 @@ bool readListedNames(std::string_view listDosPath, std::set<std::string>& names)
 // names no such file.
 bool replaceEntryInListBytes(std::string& bytes, std::string_view name, std::string_view entryText);
 
-// Writes slots 0..last as the area's list, keeping the previous list as the
-// backup. 0 when the list was saved; otherwise the old list is left as it was,
-// the sysop has been told, and -1 is returned. A list that was not read whole
-// is never written: -1 at once, nothing touched, no box.
-int writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber, int last);
+// Writes the table as the area's list, keeping the previous list as the
+// backup; whether the list was saved. When it was not, the old list is left
+// as it was. A list that was not read whole is never written: false at once,
+// nothing touched.
+bool writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber);

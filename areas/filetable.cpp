@@ -4,50 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "console/console.h"
-#include "console/cp437.h"
-
 FileTable fileTable;
 
-namespace {
-
-// The message goes to the console; before any backend exists the console is
-// in memory only, so it goes to standard output as well.
-void reportMissingMemory(const char* message) {
-    consolePrintf("%s", message);
-    if (!consoleBackend())
-        printStdout(message);
-}
-
-char* newBuffer() {
-    char* buffer = new (std::nothrow) char[WorkBufferSize];
-    if (buffer)
-        buffer[0] = '\0';
-    return buffer;
-}
-
-}  // namespace
-
-bool allocateFileTable() {
-    if (fileTable.lineBuffer)
-        return true;   // made already
-    fileTable.lineBuffer = newBuffer();
-    fileTable.pathBuffer = newBuffer();
-    fileTable.textBuffer = newBuffer();
-    if (!fileTable.lineBuffer || !fileTable.pathBuffer || !fileTable.textBuffer) {
-        reportMissingMemory("Not enough memory for the work buffers\n");
-        releaseFileTable();
-        return false;
-    }
-    clearFileTable();
-    return true;
-}
-
 void releaseFileTable() {
-    delete[] fileTable.lineBuffer;
-    delete[] fileTable.pathBuffer;
-    delete[] fileTable.textBuffer;
-    fileTable.lineBuffer = fileTable.pathBuffer = fileTable.textBuffer = nullptr;
     std::vector<FileRecord>().swap(fileTable.entries);
     std::vector<FileRecord>().swap(fileTable.spare);
 }
@@ -107,36 +66,29 @@ int testBit(int word, int bit) {
     return 0;
 }
 
-int removeEntry(int first, int row, int last) {
+void removeEntry(int first, int row) {
     long removed = static_cast<long>(first) + row - 1;
-    long end = std::min<long>(static_cast<long>(last) + 1, static_cast<long>(fileTable.entries.size()));
-    if (removed < 0 || removed >= end)
-        return 0;
-    auto slots = fileTable.entries.begin();
-    std::move(slots + removed + 1, slots + end, slots + removed);
-    fileTable.entries.erase(slots + end - 1);
-    return 0;
+    if (removed < 0 || removed > lastSlot()) return;
+    fileTable.entries.erase(fileTable.entries.begin() + removed);
 }
 
-int removeTaggedEntries(int last) {
-    long end = std::min<long>(static_cast<long>(last) + 1, static_cast<long>(fileTable.entries.size()));
-    std::vector<bool> tagged(static_cast<std::size_t>(std::max(end, 0L)));
-    for (long k = 0; k < end; ++k)
-        tagged[static_cast<std::size_t>(k)] = testBit(fileTable.entries[static_cast<std::size_t>(k)].flags, Tagged);
-    return removeMarkedEntries(last, tagged);
+int removeTaggedEntries() {
+    std::vector<bool> tagged(fileTable.entries.size());
+    for (std::size_t k = 0; k < tagged.size(); ++k) tagged[k] = testBit(fileTable.entries[k].flags, Tagged);
+    return removeMarkedEntries(tagged);
 }
 
-int removeMarkedEntries(int last, const std::vector<bool>& marked) {
+int removeMarkedEntries(const std::vector<bool>& marked) {
     std::vector<FileRecord>& entries = fileTable.entries;
-    std::size_t end = std::min(static_cast<std::size_t>(std::max(last + 1, 0)), entries.size());
     std::size_t kept = 0;
-    for (std::size_t k = 0; k < end; ++k) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
         if (k < marked.size() && marked[k]) continue;
         if (kept != k) std::swap(entries[kept], entries[k]);
         ++kept;
     }
-    entries.erase(entries.begin() + static_cast<long>(kept), entries.begin() + static_cast<long>(end));
-    return static_cast<int>(end - kept);
+    int removed = static_cast<int>(entries.size() - kept);
+    entries.erase(entries.begin() + static_cast<long>(kept), entries.end());
+    return removed;
 }
 
 // An AVATAR sequence is 0x16, a command and an argument; it is four characters

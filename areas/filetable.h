@@ -8,7 +8,6 @@
 
 constexpr int DescriptionSize = 1536;     // a description holds at most 1535 characters
 constexpr int DescriptionLimit = DescriptionSize - 1;
-constexpr int WorkBufferSize = 1536;
 constexpr unsigned char LineSeparator = 0xA7;
 
 // Bits of FileRecord::flags.
@@ -41,9 +40,6 @@ enum class ListDamage {
 struct FileTable {
     std::vector<FileRecord> entries;   // slot 0 up to the last slot in use, in FILES.BBS order
     std::vector<FileRecord> spare;     // emptied slots whose strings keep their memory for the next list
-    char* lineBuffer = nullptr;        // work buffers that belong to no one
-    char* pathBuffer = nullptr;
-    char* textBuffer = nullptr;
     ListDamage damage = ListDamage::None;   // of the list read last
     int openError = 0;                      // with CannotOpen: the errno of the failed open
     std::size_t entryLimit = SIZE_MAX;      // the most slots the table makes
@@ -51,12 +47,12 @@ struct FileTable {
 
 extern FileTable fileTable;
 
-// Allocates the three work buffers; false (after the message) when memory is missing.
-bool allocateFileTable();
-// Frees the work buffers and every slot.
+// Frees every slot, those kept aside included.
 void releaseFileTable();
 
 inline FileRecord& slotRecord(int index) { return fileTable.entries[static_cast<std::size_t>(index)]; }
+// The last slot in use; -1 for an empty table.
+inline int lastSlot() { return static_cast<int>(fileTable.entries.size()) - 1; }
 inline std::string& slotDescription(int index) { return slotRecord(index).description; }
 
 // Empties one slot; its strings keep their memory.
@@ -77,12 +73,12 @@ void setFileTableLimit(std::size_t entries);
 
 // 1 when bit `bit` (0..15) of the 16-bit word is set, else 0.
 int testBit(int word, int bit);
-// Removes slot first + row - 1; the slots after it, up to `last`, move one down.
-int removeEntry(int first, int row, int last);
-// Removes every tagged slot of 0..last in one pass, keeping the order of the
-// others; returns how many were removed.
-int removeTaggedEntries(int last);
-// The same for the slots of 0..last whose place in `marked` is true.
-int removeMarkedEntries(int last, const std::vector<bool>& marked);
+// Removes slot first + row - 1; the slots after it move one down.
+void removeEntry(int first, int row);
+// Removes every tagged slot in one pass, keeping the order of the others;
+// returns how many were removed.
+int removeTaggedEntries();
+// The same for the slots whose place in `marked` is true.
+int removeMarkedEntries(const std::vector<bool>& marked);
 // Removes AVATAR colour codes from a description, in place.
 void stripAvatarCodes(std::string& text);

@@ -9,10 +9,7 @@
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
-#include "console/console.h"
-#include "console/cp437.h"
 #include "os/files.h"
-#include "ui/frame.h"
 
 namespace {
 
@@ -124,20 +121,6 @@ bool takeLine(ListReading& reading, std::string_view line, bool holdsZero) {
     return takeCommentLine(reading, line);
 }
 
-void drawProgressBox() {
-    drawBox(28, 9, {cp437("╔═════════════════════╗"),
-                    cp437("║ Reading line #      ║"),
-                    cp437("╚═════════════════════╝")});
-}
-
-// The number stands at column 45; a six-digit number starts one column
-// earlier so that it stays inside the box.
-void showLineNumber(int lineNumber) {
-    usePopupColors();
-    gotoXY(lineNumber > 99999 ? 44 : 45, 10);
-    consolePrintf("%d", std::min(lineNumber, 999999));
-}
-
 }  // namespace
 
 ListLine kindOfListLine(std::string_view line) {
@@ -148,20 +131,20 @@ ListLine kindOfListLine(std::string_view line) {
 
 std::string_view nameOfFileLine(std::string_view line) { return line.substr(0, line.find(' ')); }
 
-int readFileList(int areaPosition, int showProgress) {
+int readFileList(int areaPosition, LineProgress progress) {
     AreaRecord area;
     if (!readAreaRecord(areaPosition, area)) {
         clearFileTable();
         return 0;
     }
-    return readAreaList(area, showProgress);
+    return readAreaList(area, progress);
 }
 
 namespace {
 
 // Reads the area's list into the table or, with takeEntry, entry by entry to
 // takeEntry; returns the number of entries.
-int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry, EntryFacts facts) {
+int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry, EntryFacts facts) {
     clearFileTable();
     TextReader reader(listFilePath(area.downloadPath, area.fileListPath));
     if (!reader.isOpen()) {
@@ -173,7 +156,6 @@ int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry, Ent
         }
         return 0;
     }
-    if (showProgress) drawProgressBox();
 
     // Sizes and dates come from one listing of the download directory, read
     // before the list: each file line gets its size and date as it is read,
@@ -185,7 +167,7 @@ int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry, Ent
     ListReading reading{listed ? listing : nothingListed, takeEntry};
     std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
-        if (showProgress) showLineNumber(lineNumber);
+        if (progress) progress(lineNumber);
         if (!reader.readLine(line)) break;
         if (reader.lineCut()) markDamaged(ListDamage::LongLine);
         if (!takeLine(reading, line, reader.lineHoldsZero())) break;
@@ -203,10 +185,10 @@ int readList(const AreaRecord& area, int showProgress, EntryTaker takeEntry, Ent
 
 }  // namespace
 
-int readAreaList(const AreaRecord& area, int showProgress) {
-    return readList(area, showProgress, nullptr, EntryFacts::SizesAndDates);
+int readAreaList(const AreaRecord& area, LineProgress progress) {
+    return readList(area, progress, nullptr, EntryFacts::SizesAndDates);
 }
 
 int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, EntryFacts facts) {
-    return readList(area, 0, takeEntry, facts);
+    return readList(area, nullptr, takeEntry, facts);
 }

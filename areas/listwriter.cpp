@@ -1,16 +1,12 @@
 // The FILES.BBS writer. A save never loses the list: the new list is written
 // beside it and flushed to disk, the old list is kept as the backup, and the
 // new file then replaces the list in one rename.
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "areas/filelist.h"
 #include "areas/filetable.h"
-#include "console/cp437.h"
 #include "os/files.h"
-#include "ui/frame.h"
 
 void appendEntryLines(std::string& text, const FileRecord& record) {
     const bool comment = testBit(record.flags, CommentLine);
@@ -41,32 +37,15 @@ void appendEntryLines(std::string& text, const FileRecord& record) {
     }
 }
 
-namespace {
-
-void tellSaveFailed() {
-    drawBox(21, 9, {cp437("╔════════════════════════════════════╗"),
-                    cp437("║ Unable to save FILES.BBS! The list ║"),
-                    cp437("║ on disk has not been changed.      ║"),
-                    cp437("╚════════════════════════════════════╝")});
-    waitForAnyKey();
-}
-
-}  // namespace
-
-std::string fileListText(int last) {
+std::string fileListText() {
     std::string text;
-    last = std::min(last, static_cast<int>(fileTable.entries.size()) - 1);
-    for (int slot = 0; slot <= last; ++slot) appendEntryLines(text, slotRecord(slot));
+    for (const FileRecord& record : fileTable.entries) appendEntryLines(text, record);
     return text;
 }
 
-int writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber, int last) {
-    if (fileTable.damage != ListDamage::None) return -1;
+bool writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber) {
+    if (fileTable.damage != ListDamage::None) return false;
     const std::string listPath = listFilePath(downloadPath, fileListPath);
     const std::string backupPath = backupPathInUse(downloadPath, fileListPath, areaNumber);
-    if (!replaceTextFile(listPath, backupPath, fileListText(last))) {
-        tellSaveFailed();
-        return -1;
-    }
-    return 0;
+    return replaceTextFile(listPath, backupPath, fileListText());
 }

@@ -396,7 +396,7 @@ bool makeListBbs(const std::string& dir, int entries) {
 // the BBS in the current directory once, as the program does.
 int loadListOnce() {
     clearDriveMap();
-    if (readConfiguration() != 0 || !allocateFileTable()) return 1;
+    if (readConfiguration() != 0) return 1;
     readFileList(1, 0);
     return 0;
 }
@@ -432,11 +432,10 @@ void benchmarkSortByName(const std::string& dir, double loadSeconds) {
         addNoteRow(what, "the list did not load whole");
         return;
     }
-    const int last = static_cast<int>(fileTable.entries.size()) - 1;
     double best = 1e9;
     for (int run = 0; run < 5; ++run) {
-        sortFileTable('S', last);
-        best = std::min(best, cpuSecondsOf([&] { sortFileTable('F', last); }));
+        sortFileTable('S');
+        best = std::min(best, cpuSecondsOf([] { sortFileTable('F'); }));
     }
     addTimeRow(what, best, loadSeconds, 10.0, "load");
 }
@@ -661,11 +660,6 @@ int main(int argc, char** argv) {
     workDirectory = makeWorkDirectory();
     if (workDirectory.empty()) {
         std::fprintf(stderr, "morvanti-bench: cannot make a temporary directory\n");
-        return 1;
-    }
-    if (!allocateFileTable()) {
-        std::fprintf(stderr, "morvanti-bench: the file table cannot be allocated\n");
-        fs::remove_all(workDirectory, error);
         return 1;
     }
     std::printf("Morvanticelle benchmarks (work directory %s)\n", workDirectory.c_str());

@@ -92,7 +92,7 @@ void addMissingFiles(BrowserState& state) {
     DirectoryListing listing;
     if (!listDirectory(state.area.downloadPath, listing)) return;
     std::set<std::string> listed;
-    for (int slot = 0; slot <= state.last; ++slot)
+    for (int slot = 0; slot <= lastSlot(); ++slot)
         if (!slotRecord(slot).name.empty()) listed.insert(upperCasedName(slotRecord(slot).name));
 
     // The list files and the program's temporary files are never added.
@@ -107,7 +107,7 @@ void addMissingFiles(BrowserState& state) {
             continue;
         }
         if (!appendSlot()) break;
-        int slot = ++state.last;
+        int slot = lastSlot();
         FileRecord& record = slotRecord(slot);
         record.name = name;
         record.size = file.size;

@@ -1,6 +1,7 @@
 #include "browser/browser.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,7 +51,7 @@ std::string descriptionField(const std::string& description, bool comment) {
 void drawBrowserRow(const BrowserState& state, int row) {
     int slot = state.top + row - 1;
     if (row == state.cursorRow) useBarColors(); else useDefaultColors();
-    if (slot > state.last) return;
+    if (slot > lastSlot()) return;
 
     const FileRecord& record = slotRecord(slot);
     bool comment = testBit(record.flags, CommentLine) != 0;
@@ -163,11 +164,25 @@ void tellListNotSaved() {
     waitForAnyKey();
 }
 
-int writeList(BrowserState& state) {
-    int written = writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber, state.last);
-    if (written == 0) state.filesDeleted = false;
-    return written;
+void tellSaveFailed() {
+    drawBox(21, 9, {cp437("╔════════════════════════════════════╗"),
+                    cp437("║ Unable to save FILES.BBS! The list ║"),
+                    cp437("║ on disk has not been changed.      ║"),
+                    cp437("╚════════════════════════════════════╝")});
+    waitForAnyKey();
 }
+
+// Saves the table; a list that was not saved is told of (the old list is as
+// it was). A list that was not read whole is never given to the writer.
+bool writeList(BrowserState& state) {
+    if (!writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber)) {
+        tellSaveFailed();
+        return false;
+    }
+    state.filesDeleted = false;
+    return true;
+}
+
 
 // Temporary files that a killed run left in the area's directories go
 // before the area is worked on.
@@ -182,7 +197,7 @@ void removeLeftovers(const AreaRecord& area) {
 // Loads the list into the table and sets the state up for browsing.
 void loadList(BrowserState& state) {
     removeLeftovers(state.area);
-    int count = readFileList(state.areaPosition, 1);
+    readFileList(state.areaPosition, showLineRead);
     state.top = 0;
     state.cursorRow = 1;
     state.listStatus = 0;
@@ -205,17 +220,25 @@ void loadList(BrowserState& state) {
         showDirectoryMissing(listCanBeSaved);
     }
 
-    if (count == 0) {
+    if (lastSlot() < 0) {
         putPlaceholderEntry();
-        count = 1;
         // A read-only list stays read-only: its box has told the sysop that
         // nothing will be saved.
         state.listStatus |= ModifiedStatus;
     }
-    state.last = count - 1;
 }
 
 }  // namespace
+
+void showLineRead(int lineNumber) {
+    if (lineNumber == 1)
+        drawBox(28, 9, {cp437("╔═════════════════════╗"), cp437("║ Reading line #      ║"),
+                        cp437("╚═════════════════════╝")});
+    usePopupColors();
+    // A six-digit number starts one column earlier so that it stays inside.
+    gotoXY(lineNumber > 99999 ? 44 : 45, 10);
+    consolePrintf("%d", std::min(lineNumber, 999999));
+}
 
 void setModified(BrowserState& state) { state.listStatus |= ModifiedStatus; }
 
@@ -299,9 +322,9 @@ void writeBrowserTitle(const BrowserState& state) {
 
 void drawBrowserPage(const BrowserState& state) {
     for (int row = 1; row <= PageRows; ++row) drawBrowserRow(state, row);
-    if (state.last <= PageRows) {
+    if (lastSlot() <= PageRows) {
         useDefaultColors();
-        for (int row = state.last + 2; row <= PageRows; ++row) {
+        for (int row = lastSlot() + 2; row <= PageRows; ++row) {
             gotoXY(1, row);
             clearToEndOfRow();
         }
@@ -319,8 +342,8 @@ void moveBrowserUp(BrowserState& state) {
 }
 
 void moveBrowserDown(BrowserState& state) {
-    if (state.cursorRow < PageRows && state.cursorRow < state.last + 1) ++state.cursorRow;
-    else if (state.top + PageRows - 1 < state.last) ++state.top;
+    if (state.cursorRow < PageRows && state.cursorRow < lastSlot() + 1) ++state.cursorRow;
+    else if (state.top + PageRows - 1 < lastSlot()) ++state.top;
 }
 
 void moveBrowserHome(BrowserState& state) {
@@ -329,11 +352,11 @@ void moveBrowserHome(BrowserState& state) {
 }
 
 void moveBrowserEnd(BrowserState& state) {
-    if (state.last >= PageRows) {
-        state.top = state.last - (PageRows - 1);
+    if (lastSlot() >= PageRows) {
+        state.top = lastSlot() - (PageRows - 1);
         state.cursorRow = PageRows;
     } else {
-        state.cursorRow = state.last + 1;
+        state.cursorRow = lastSlot() + 1;
     }
 }
 
@@ -346,7 +369,7 @@ void pageBrowserUp(BrowserState& state) {
 }
 
 void pageBrowserDown(BrowserState& state) {
-    if (state.top + 2 * PageRows - 1 <= state.last) state.top += PageRows - 1;
+    if (state.top + 2 * PageRows - 1 <= lastSlot()) state.top += PageRows - 1;
     else moveBrowserEnd(state);
 }
 
@@ -364,7 +387,7 @@ void saveListNow(BrowserState& state) {
         showListNotWhole(state.listDamage);
         return;
     }
-    if (writeList(state) == 0) state.listStatus &= ~ModifiedStatus;
+    if (writeList(state)) state.listStatus &= ~ModifiedStatus;
 }
 
 bool leaveBrowser(BrowserState& state) {
@@ -374,16 +397,16 @@ bool leaveBrowser(BrowserState& state) {
         return true;
     }
     if (!askSave(state.filesDeleted)) return true;
-    return writeList(state) == 0;
+    return writeList(state);
 }
 
-int browseArea(int areaPosition) {
+void browseArea(int areaPosition) {
     BrowserState state;
     state.areaPosition = areaPosition;
     useListWindow();
     useDefaultColors();
     clearWindow();
-    if (!readAreaRecord(areaPosition, state.area)) return 0;
+    if (!readAreaRecord(areaPosition, state.area)) return;
     writeBrowserTitle(state);
     loadList(state);
 
@@ -393,7 +416,7 @@ int browseArea(int areaPosition) {
         drawBrowserPage(state);
         int pressed = readListKey();
         if (pressed == key::Esc || pressed == 'Q') {
-            if (leaveBrowser(state)) return 0;
+            if (leaveBrowser(state)) return;
             continue;
         }
         runBrowserKey(state, pressed);

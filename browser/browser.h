@@ -19,13 +19,16 @@ struct BrowserState {
     AreaRecord area{};
     int top = 0;                // slot on row 1
     int cursorRow = 1;          // 1..21; the entry under the cursor is top + cursorRow - 1
-    int last = 0;               // last slot in use
     int listStatus = 0;         // Modified, ReadOnlyList
     bool filesDeleted = false;  // D, Alt-D, M or Alt-M deleted files since the list was last saved
     ListDamage listDamage = ListDamage::None;   // the list was not read whole: never written back
 };
 
-int browseArea(int areaPosition);
+void browseArea(int areaPosition);
+
+// The "Reading line #" box while a list loads: drawn with line 1, then the
+// number of each line (a LineProgress of the list reader).
+void showLineRead(int lineNumber);
 
 // The slot under the cursor.
 inline int cursorSlot(const BrowserState& state) { return state.top + state.cursorRow - 1; }

@@ -80,19 +80,20 @@ void tellTaggedNotDeleted(int count) {
 
 namespace {
 
-// What the list and the page do after one slot went: the page stays full at
-// the end of the list, and the cursor never stands past the last entry.
-void followRemoval(BrowserState& state) {
-    if (state.top + PageRows > state.last && state.last >= PageRows) --state.top;
-    else if (state.cursorRow - 1 == state.last) --state.cursorRow;
-    --state.last;
+// What the page does after `removed` slots went from a list whose last slot
+// was lastBefore: one at a time, the page stays full at the end of the
+// list, and the cursor never stands past the last entry.
+void followRemovals(BrowserState& state, int lastBefore, int removed) {
+    for (int last = lastBefore; last > lastBefore - removed; --last) {
+        if (state.top + PageRows > last && last >= PageRows) --state.top;
+        else if (state.cursorRow - 1 == last) --state.cursorRow;
+    }
 }
 
 // After the last removal: a list that lost every entry holds the placeholder.
 void finishRemoval(BrowserState& state) {
-    if (state.last < 0) {
+    if (lastSlot() < 0) {
         putPlaceholderEntry();
-        state.last = 0;
         state.top = 0;
         state.cursorRow = 1;
     }
@@ -100,15 +101,16 @@ void finishRemoval(BrowserState& state) {
 }
 
 void removeSlot(BrowserState& state, int slot) {
-    removeEntry(slot, 1, state.last);
-    followRemoval(state);
+    const int lastBefore = lastSlot();
+    removeEntry(slot, 1);
+    followRemovals(state, lastBefore, 1);
 }
 
 }  // namespace
 
 void removeMarkedSlots(BrowserState& state, const std::vector<bool>& marked) {
-    int removed = removeMarkedEntries(state.last, marked);
-    for (int k = 0; k < removed; ++k) followRemoval(state);
+    const int lastBefore = lastSlot();
+    followRemovals(state, lastBefore, removeMarkedEntries(marked));
     finishRemoval(state);
 }
 
@@ -124,13 +126,13 @@ void toggleTagAndMoveDown(BrowserState& state) {
 }
 
 void tagAllFiles(BrowserState& state) {
-    for (int slot = 0; slot <= state.last; ++slot)
+    for (int slot = 0; slot <= lastSlot(); ++slot)
         if (hasName(slot)) setTag(slot);
 }
 
 // A tagged comment line stays tagged: only entries with a name are untagged.
 void untagAllFiles(BrowserState& state) {
-    for (int slot = 0; slot <= state.last; ++slot)
+    for (int slot = 0; slot <= lastSlot(); ++slot)
         if (hasName(slot)) clearTag(slot);
 }
 
@@ -146,8 +148,8 @@ void removeOneEntry(BrowserState& state, bool confirmed) {
 void removeTaggedEntriesOf(BrowserState& state, bool confirmed) {
     if (onCdRom(state)) return;
     if (!confirmed && !askAboutTagged("Remove")) return;
-    int removed = removeTaggedEntries(state.last);
-    for (int k = 0; k < removed; ++k) followRemoval(state);
+    const int lastBefore = lastSlot();
+    followRemovals(state, lastBefore, removeTaggedEntries());
     finishRemoval(state);
 }
 
@@ -201,7 +203,7 @@ void deleteTaggedEntries(BrowserState& state, bool confirmed) {
     int failed = 0;
     if (!areaKeepsItsFiles(state)) {
         const ListFiles lists = listFilesOf(state.area);
-        for (int slot = 0; slot <= state.last; ++slot) {
+        for (int slot = 0; slot <= lastSlot(); ++slot) {
             if (!isTagged(slot)) continue;
             FileDeletion deletion = deleteFileFromDisk(state, lists, slot);
             if (deletion == FileDeletion::ListFile) tellNotDeleted(slotRecord(slot).name, deletion);
@@ -267,7 +269,7 @@ void touchOneFile(BrowserState& state) {
 
 void touchTaggedFiles(BrowserState& state) {
     if (onCdRom(state)) return;
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
         if (!isTagged(slot)) continue;
         touchFile(state, slot);
         clearTag(slot);
@@ -277,7 +279,7 @@ void touchTaggedFiles(BrowserState& state) {
 // Counts and sizes are summed in 64 bits: an area may hold more than 2 GB.
 void showAreaInformation(BrowserState& state) {
     long long files = 0, size = 0, taggedFiles = 0, taggedSize = 0;
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
         const FileRecord& record = slotRecord(slot);
         size += record.size;
         if (record.name.empty()) continue;

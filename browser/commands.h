@@ -62,11 +62,11 @@ void viewArchive(const BrowserState& state, int slot);
 
 // Sorting (sort.cpp).
 void sortList(BrowserState& state);               // S
-// Sorts the file entries of slots 0..last by the key ('F', 'D', 'S' ascending;
+// Sorts the file entries of the table by the key ('F', 'D', 'S' ascending;
 // Ctrl-F, Ctrl-D, Ctrl-S descending); comment lines keep their slots. Among
 // equal values an ascending sort reverses the previous order and a
 // descending one keeps it. Any other key sorts nothing.
-int sortFileTable(int sortKey, int last);
+void sortFileTable(int sortKey);
 
 // The description editor (editor.cpp).
 void editEntryUnderCursor(BrowserState& state);   // Enter

@@ -301,7 +301,7 @@ void tellMoveKeptFiles(const BrowserState& state, int count, const std::string& 
 // taggedComments, tagged comment lines go as well (a walk over the tagged
 // entries that went through).
 void finishMove(BrowserState& state, const std::vector<int>& arrived, bool taggedComments) {
-    std::vector<bool> leaving(static_cast<std::size_t>(state.last) + 1, false);
+    std::vector<bool> leaving(fileTable.entries.size(), false);
     const bool keepsFiles = areaKeepsItsFiles(state) || isCdRomArea(state.area);
     const ListFiles lists = listFilesOf(state.area);
     int kept = 0, failed = 0;
@@ -316,7 +316,7 @@ void finishMove(BrowserState& state, const std::vector<int>& arrived, bool tagge
         else ++failed;
     }
     if (taggedComments && !isCdRomArea(state.area))
-        for (int slot = 0; slot <= state.last; ++slot)
+        for (int slot = 0; slot <= lastSlot(); ++slot)
             if (slotRecord(slot).name.empty() && testBit(slotRecord(slot).flags, Tagged))
                 leaving[static_cast<std::size_t>(slot)] = true;
 
@@ -345,7 +345,7 @@ void copyOrMoveTagged(BrowserState& state, char operation) {
     walk.operation = operation;
     std::vector<int> arrived;
     bool wentThrough = true;
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
         const FileRecord& record = slotRecord(slot);
         if (!testBit(record.flags, Tagged) || record.name.empty()) continue;
         bool carriedOver = false;

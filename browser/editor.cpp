@@ -391,7 +391,7 @@ std::string editDescription(int first, int row) {
 
 void editEntryUnderCursor(BrowserState& state) {
     int slot = cursorSlot(state);
-    if (slot < 0 || slot > state.last || static_cast<std::size_t>(slot) >= fileTable.entries.size()) return;
+    if (slot < 0 || slot > lastSlot()) return;
     std::string text = editDescription(state.top, state.cursorRow);
     storeWhenChanged(state, slot, text);
 }

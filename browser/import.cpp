@@ -337,7 +337,7 @@ void importOneDescription(BrowserState& state) {
 
 // Entries whose description changed are untagged; the others stay tagged.
 void importTaggedDescriptions(BrowserState& state) {
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
         const FileRecord& record = slotRecord(slot);
         if (!testBit(record.flags, Tagged) || record.name.empty() || record.size <= 0) continue;
         if (storeWhenChanged(state, slot, importedDescription(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;

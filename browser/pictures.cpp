@@ -144,7 +144,7 @@ void pictureSizeOfOne(BrowserState& state) {
 
 // Pictures are untagged when their size went in; other files stay tagged.
 void pictureSizesOfTagged(BrowserState& state) {
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
         if (!testBit(slotRecord(slot).flags, Tagged)) continue;
         if (storeWhenChanged(state, slot, readPictureSize(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;
     }

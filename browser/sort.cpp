@@ -73,12 +73,11 @@ int readSortKey() {
 // a later entry before the earlier ones of the same value, a descending key
 // keeps their order. Sorting the slot numbers with the slot as the last word
 // gives exactly that order in n log n steps.
-int sortFileTable(int sortKey, int last) {
-    if (!isSortKey(sortKey)) return 0;
+void sortFileTable(int sortKey) {
+    if (!isSortKey(sortKey)) return;
     const bool ascending = sortKey == 'F' || sortKey == 'D' || sortKey == 'S';
-    last = std::min(last, static_cast<int>(fileTable.entries.size()) - 1);
     std::vector<int> fileSlots;
-    for (int slot = 0; slot <= last; ++slot)
+    for (int slot = 0; slot <= lastSlot(); ++slot)
         if (!slotRecord(slot).name.empty()) fileSlots.push_back(slot);
 
     std::vector<int> order = fileSlots;
@@ -92,10 +91,9 @@ int sortFileTable(int sortKey, int last) {
     sorted.reserve(order.size());
     for (int slot : order) sorted.push_back(std::move(slotRecord(slot)));
     for (std::size_t k = 0; k < fileSlots.size(); ++k) slotRecord(fileSlots[k]) = std::move(sorted[k]);
-    return 0;
 }
 
 void sortList(BrowserState& state) {
-    sortFileTable(readSortKey(), state.last);
+    sortFileTable(readSortKey());
     setModified(state);
 }

@@ -25,9 +25,7 @@ std::string withCrLf(const std::string& text) {
     return out;
 }
 
-int save(int count) {
-    return writeFileList(Area.downloadPath.c_str(), Area.fileListPath.c_str(), Area.number, count - 1);
-}
+bool save() { return writeFileList(Area.downloadPath.c_str(), Area.fileListPath.c_str(), Area.number); }
 
 }  // namespace
 
@@ -50,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(count >= 0, "negative count");
     if (count == 0) return 0;   // the browser puts its placeholder here
 
-    if (save(count) != 0) {
+    if (!save()) {
         FUZZ_CHECK(readHostFile(list) == input, "a list that was not saved changed on the disk");
         FUZZ_CHECK(!std::filesystem::exists(backup), "a list that was not saved left a backup");
         return 0;
@@ -60,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     int again = readFileList(1, 0);
     FUZZ_CHECK(again > 0, "the saved list reads back empty");
-    FUZZ_CHECK(withCrLf(fileListText(again - 1)) == firstSave, "the saved list reads back as another list");
-    FUZZ_CHECK(save(again) == 0, "the saved list cannot be saved again");
+    FUZZ_CHECK(withCrLf(fileListText()) == firstSave, "the saved list reads back as another list");
+    FUZZ_CHECK(save(), "the saved list cannot be saved again");
     FUZZ_CHECK(readHostFile(list) == firstSave, "saving the saved list again changed it");
     return 0;
 }

@@ -52,7 +52,7 @@ protected:
     }
     std::vector<std::string> names(const BrowserState& state) const {
         std::vector<std::string> all;
-        for (int slot = 0; slot <= state.last; ++slot) all.push_back(slotRecord(slot).name);
+        for (int slot = 0; slot <= lastSlot(); ++slot) all.push_back(slotRecord(slot).name);
         return all;
     }
     static std::string gif(int width, int height) {
@@ -86,7 +86,7 @@ TEST_F(AddFilesTest, OnlyTheFileThatTheListLacksIsAdded) {
     state.listStatus = 0;
     drawBox(20, 9, {"box"});
     pressO(state);   // nothing left to add: not modified, not redrawn
-    EXPECT_EQ(state.last, 1);
+    EXPECT_EQ(lastSlot(), 1);
     EXPECT_EQ(state.listStatus, 0);
     EXPECT_EQ(screenRow(11).substr(20, 3), "box");
 }
@@ -123,11 +123,11 @@ TEST_F(AddFilesTest, NewEntriesGetTheirFileIdDizOrTheNoDescriptionText) {
     pressO(state);
     ASSERT_EQ(names(state), (std::vector<std::string>{"DUMMY.TXT", "EMPTY.TXT", "NOTES.TXT", "SUNSET.GIF", "TRADER.ZIP"}));
     const char* texts[] = {"(none)", "(none)", "(none)", "640x480 (none)", "Trader 2.0\xA7 a game\xA7"};
-    for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(slotDescription(slot), texts[slot]) << slot;
+    for (int slot = 0; slot <= lastSlot(); ++slot) EXPECT_EQ(slotDescription(slot), texts[slot]) << slot;
     EXPECT_EQ(slotRecord(1).size, 0);   // an empty file is off-line
     EXPECT_TRUE(fs::is_empty(scratch));
 
-    ASSERT_EQ(writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber, state.last), 0);
+    ASSERT_TRUE(writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber));
     EXPECT_EQ(readList(1), crlf("DUMMY.TXT    (none)\n"
                                 "EMPTY.TXT    (none)\n"
                                 "NOTES.TXT    (none)\n"
@@ -235,7 +235,7 @@ TEST_F(AddFilesTest, NothingIsAddedToAFullTable) {
     BrowserState state = loadState("OLD1.TXT     a\nOLD2.TXT     b\n");
     setFileTableLimit(2);
     pressO(state);
-    EXPECT_EQ(state.last, 1);
+    EXPECT_EQ(lastSlot(), 1);
     EXPECT_EQ(fileTable.entries.size(), 2u);
     EXPECT_EQ(state.listStatus, 0);
 

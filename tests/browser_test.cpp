@@ -90,7 +90,6 @@ TEST_P(BrowserMoves, KeepTheCursorOnAnEntry) {
     fileTable.entries.assign(static_cast<size_t>(c.last) + 1, FileRecord{"", "comment", 0, 0, CommentLineFlag});
     BrowserState state;
     std::snprintf(state.area.downloadPath, sizeof state.area.downloadPath, "C:\\NOWHERE\\");
-    state.last = c.last;
     state.top = c.top;
     state.cursorRow = c.cursorRow;
     for (int pressed : c.keys) runBrowserKey(state, pressed);
@@ -181,7 +180,7 @@ TEST_F(BrowserTest, PlaceholderForAMissingList) {
 }
 
 TEST_F(BrowserTest, APositionWithoutAnAreaReturnsAtOnce) {
-    EXPECT_EQ(browseArea(3), 0);
+    browseArea(3);
     EXPECT_EQ(backend.keysRead, 0);
     EXPECT_FALSE(std::filesystem::exists(tempDir + "/FILES.BBS"));
 }
@@ -217,6 +216,19 @@ TEST_F(BrowserTest, ControlBytesOfAnAreaNameShowAsGlyphsInTheTitle) {
     EXPECT_EQ(screenRow(3).substr(0, 1), cp437("║"));
 }
 
+// While a list loads, the box shows the number of the line being read.
+TEST_F(BrowserTest, TheLoadingBoxShowsTheLineNumber) {
+    writeList(1, "A.ZIP a\r\nB.ZIP b\r\n C\r\n");
+    setWindow(2, 3, 79, 23);
+    ASSERT_EQ(readFileList(1, showLineRead), 3);
+    EXPECT_EQ(screenRow(11).substr(28, 23), cp437("╔═════════════════════╗"));
+    EXPECT_EQ(screenRow(12).substr(28, 23), cp437("║ Reading line # 4    ║"));
+    EXPECT_EQ(screenRow(13).substr(28, 23), cp437("╚═════════════════════╝"));
+    EXPECT_EQ(screenAttr(46, 12), pairAttr(settings.popupColor));
+    showLineRead(123456);   // a six-digit number stays inside the box
+    EXPECT_EQ(screenRow(12).substr(28, 23), cp437("║ Reading line #123456║"));
+}
+
 // ---- Rows drawn from a state set up directly ----
 
 class BrowserPage : public BrowserTest {
@@ -227,8 +239,10 @@ protected:
         return border + cp437("╝");
     }
     static int fatDate(int year, int month, int day) { return (year - 1980) << 9 | month << 5 | day; }
+    // Draws the page of a list whose last slot is `last` (the table is cut
+    // there: a shorter list than the one before).
     void draw(int last, int top = 0, int cursorRow = 1) {
-        state.last = last;
+        fileTable.entries.resize(static_cast<std::size_t>(last) + 1);
         state.top = top;
         state.cursorRow = cursorRow;
         setWindow(2, 3, 79, 23);
@@ -399,8 +413,8 @@ TEST_F(BrowserTest, SavingAtTheExitRewritesTheList) {
     BrowserState state;
     state.areaPosition = 1;
     ASSERT_TRUE(readAreaRecord(1, state.area));
-    state.last = readFileList(1, 0) - 1;
-    ASSERT_EQ(state.last, 0);
+    readFileList(1);
+    ASSERT_EQ(lastSlot(), 0);
     state.listStatus = ModifiedStatus;
     backend.push({key::Enter});
     EXPECT_TRUE(leaveBrowser(state));
@@ -438,6 +452,11 @@ TEST_F(BrowserTest, F2SavesAtOnceAndClearsModified) {
 TEST_F(BrowserTest, AFailedF2KeepsModified) {
     writeList(1, "");
     std::filesystem::create_directories(host("C:\\LORA\\FILES\\UPLOAD\\") + "/" + temporaryNameFor("FILES.BBS"));
+    browseUntilKeysRunOut({F2});
+    EXPECT_EQ(screenRow(11).substr(21, 38), cp437("╔════════════════════════════════════╗"));
+    EXPECT_EQ(screenRow(12).substr(21, 38), cp437("║ Unable to save FILES.BBS! The list ║"));
+    EXPECT_EQ(screenRow(13).substr(21, 38), cp437("║ on disk has not been changed.      ║"));
+    EXPECT_EQ(screenRow(14).substr(21, 38), cp437("╚════════════════════════════════════╝"));
     browse({F2, 'x', key::Esc, 'n'});   // the failure box, then the question still comes
     EXPECT_EQ(readList(1), "");
 }

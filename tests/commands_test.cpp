@@ -98,7 +98,6 @@ protected:
         BrowserState state;
         state.areaPosition = 1;
         EXPECT_TRUE(readAreaRecord(1, state.area));
-        state.last = static_cast<int>(fileTable.entries.size()) - 1;
         return state;
     }
 
@@ -421,7 +420,7 @@ TEST_F(CommandsTest, AFileAlreadyGoneCountsAsDeleted) {
     BrowserState state = loadedState();
     deleteOneEntry(state, true);
     EXPECT_EQ(backend.keysRead, 0);
-    EXPECT_EQ(state.last, 0);
+    EXPECT_EQ(lastSlot(), 0);
     EXPECT_EQ(slotRecord(0).name, "B.ZIP");
 }
 
@@ -680,7 +679,7 @@ TEST_F(CommandsTest, NamesLeavingTheAreaTouchNothingOnDisk) {
         deleteOneEntry(state, true);
         backend.push({'x'});
         deleteTaggedEntries(state, true);
-        EXPECT_EQ(state.last, 0);
+        EXPECT_EQ(lastSlot(), 0);
         EXPECT_EQ(slotRecord(0).name, name);
         untouched();
         removeOneEntry(state, true);

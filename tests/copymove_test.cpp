@@ -238,7 +238,7 @@ TEST_F(CopyMoveTest, AMoveThatStopsFinishesWhatArrived) {
     EXPECT_FALSE(exists(uploadFile("A.ZIP")));
     EXPECT_TRUE(exists(utilFile("A.ZIP")));
     EXPECT_TRUE(exists(uploadFile("C.ZIP")));
-    ASSERT_EQ(state.last, 1);
+    ASSERT_EQ(lastSlot(), 1);
     EXPECT_EQ(slotRecord(0).name, "B.ZIP");
     EXPECT_EQ(slotRecord(1).name, "C.ZIP");
     EXPECT_TRUE(testBit(slotRecord(0).flags, Tagged));
@@ -252,7 +252,7 @@ TEST_F(CopyMoveTest, AMoveThatStopsFinishesWhatArrived) {
     backend.push({Down, key::Enter});
     moveTaggedEntries(state);
     EXPECT_EQ(readList(2), crlf("A.ZIP        Alpha\nB.ZIP        Bravo\nC.ZIP        Charlie\n"));
-    EXPECT_EQ(state.last, 0);   // the placeholder
+    EXPECT_EQ(lastSlot(), 0);   // the placeholder
     EXPECT_EQ(slotRecord(0).name, "DUMMY.TXT");
     EXPECT_TRUE(backend.finished());
 }

@@ -71,7 +71,6 @@ protected:
         int result = readConfiguration();
         std::string printed = testing::internal::GetCapturedStdout();
         ASSERT_EQ(result, 0) << printed;
-        ASSERT_TRUE(allocateFileTable());
         clearFileTable();
     }
 
@@ -221,7 +220,7 @@ TEST_F(DemoTool, EveryListSavesBackByteForByte) {
         std::string original = readHostFile(list);
         int count = readFileList(static_cast<int>(i + 1), 0);
         ASSERT_GT(count, 0) << area.areaName;
-        ASSERT_EQ(writeFileList(area.downloadPath, area.fileListPath, area.areaNumber, count - 1), 0) << area.areaName;
+        ASSERT_TRUE(writeFileList(area.downloadPath, area.fileListPath, area.areaNumber)) << area.areaName;
         EXPECT_EQ(readHostFile(list), original) << area.areaName;
         std::string backup = hostPath(backupFilePath(area.downloadPath, area.fileListPath, area.areaNumber));
         EXPECT_EQ(readHostFile(backup), original) << area.areaName;
@@ -282,15 +281,15 @@ TEST_F(DemoTool, ImportAndPictureKeysHaveSomethingToWorkOn) {
     layOutAndEnter("");
     BrowserState uploads;
     ASSERT_TRUE(readAreaRecord(1, uploads.area));
-    uploads.last = readFileList(1, 0) - 1;
+    readFileList(1);
     std::set<std::string> listed;
-    for (int slot = 0; slot <= uploads.last; ++slot) listed.insert(slotRecord(slot).name);
+    for (int slot = 0; slot <= lastSlot(); ++slot) listed.insert(slotRecord(slot).name);
     for (const char* missing : {"NEWGAME.ZIP", "TIDES.LZH", "QUAYSIDE.JPG"}) {
         EXPECT_EQ(listed.count(missing), 0u) << missing;
         EXPECT_TRUE(fs::exists(bbs + "/FILES/UPLOADS/" + missing)) << missing;
     }
     ASSERT_TRUE(appendSlot());
-    int probe = ++uploads.last;
+    int probe = lastSlot();
     struct Case {
         const char* name;
         const char* firstLine;
@@ -309,9 +308,9 @@ TEST_F(DemoTool, ImportAndPictureKeysHaveSomethingToWorkOn) {
 
     BrowserState pictures;
     ASSERT_TRUE(readAreaRecord(3, pictures.area));
-    pictures.last = readFileList(3, 0) - 1;
+    readFileList(3);
     std::set<std::string> measured;
-    for (int slot = 0; slot <= pictures.last; ++slot)
+    for (int slot = 0; slot <= lastSlot(); ++slot)
         if (readPictureSize(pictures, slot) != slotDescription(slot)) measured.insert(slotRecord(slot).name);
     EXPECT_EQ(measured.count("LIGHTHSE.GIF"), 1u);
     EXPECT_EQ(measured.count("DUNES.JPG"), 1u);

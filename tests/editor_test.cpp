@@ -701,7 +701,7 @@ class EditorInBrowser : public EditorTest {
 protected:
     void browse(std::vector<int> pressed) {
         backend.push(std::move(pressed));
-        EXPECT_EQ(browseArea(1), 0);
+        browseArea(1);
         EXPECT_TRUE(backend.finished());
     }
 };

@@ -102,9 +102,9 @@ protected:
         writeList(area, listBytes);
         return readFileList(area, 0);
     }
-    int save(int last, int area = 1) {
+    bool save(int area = 1) {
         const AreaSpec& spec = areas.at(static_cast<size_t>(area - 1));
-        return writeFileList(spec.downloadPath.c_str(), spec.fileListPath.c_str(), spec.number, last);
+        return writeFileList(spec.downloadPath.c_str(), spec.fileListPath.c_str(), spec.number);
     }
     std::string uploadDir() { return host("C:\\LORA\\FILES\\UPLOAD\\"); }
 
@@ -219,16 +219,19 @@ TEST_F(FileListTest, SeparateListFileIsReadWithSizesFromTheDownloadPath) {
     EXPECT_TRUE(std::filesystem::exists(host("C:\\LISTS\\AREA12.LST")));
 }
 
-TEST_F(FileListTest, ProgressBoxShowsTheLineNumber) {
-    setWindow(2, 3, 79, 23);
-    load("A.ZIP a\r\nB.ZIP b\r\n C\r\n");
+// The reader tells the number of each line before it reads it, the last
+// read being the one that finds the end.
+std::vector<int> linesTold;
+TEST_F(FileListTest, ProgressIsToldEveryLineNumber) {
     writeList(1, "A.ZIP a\r\nB.ZIP b\r\n C\r\n");
-    ASSERT_EQ(readFileList(1, 1), 3);
-    EXPECT_EQ(screenRow(11).substr(28, 23), cp437("╔═════════════════════╗"));
-    EXPECT_EQ(screenRow(12).substr(28, 23), cp437("║ Reading line # 4    ║"));
-    EXPECT_EQ(screenRow(13).substr(28, 23), cp437("╚═════════════════════╝"));
-    unsigned char popup = static_cast<unsigned char>(settings.popupColor.background << 4 | settings.popupColor.foreground);
-    EXPECT_EQ(screenAttr(46, 12), popup);
+    linesTold.clear();
+    ASSERT_EQ(readFileList(1, [](int line) { linesTold.push_back(line); }), 3);
+    EXPECT_EQ(linesTold, (std::vector<int>{1, 2, 3, 4}));
+    linesTold.clear();
+    writeList(1, "");
+    std::filesystem::remove(host(listDosPath(1)));
+    EXPECT_EQ(readFileList(1, [](int line) { linesTold.push_back(line); }), 0);
+    EXPECT_TRUE(linesTold.empty());   // a missing list is not read
 }
 
 TEST_F(FileListTest, ALongLineIsReadWhole) {
@@ -268,7 +271,7 @@ TEST_F(FileListTest, AListThatCannotBeHeldWholeIsLoadedAsFarAsItFitsAndNeverSave
         EXPECT_EQ(fileTable.damage, c.damage) << c.name;
         EXPECT_LE(slotDescription(0).size(), static_cast<size_t>(DescriptionLimit)) << c.name;
         // Never written back: the list stays byte for byte, no backup, no box.
-        EXPECT_EQ(save(c.expectedCount - 1), -1) << c.name;
+        EXPECT_FALSE(save()) << c.name;
         EXPECT_EQ(readList(1), c.list) << c.name;
         EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BAK")) << c.name;
         // Streamed, the list reads as far and meets the same damage; only the
@@ -292,7 +295,7 @@ TEST_F(FileListTest, AReadErrorMakesTheListUnsaveable) {
     EXPECT_EQ(readFileList(1, 0), 0);
     EXPECT_EQ(fileTable.damage, ListDamage::ReadError);
     setSlots({{"A.ZIP", "a", 0, 0}});
-    EXPECT_EQ(save(0), -1);
+    EXPECT_FALSE(save());
     EXPECT_TRUE(std::filesystem::is_symlink(uploadDir() + "/FILES.BBS"));
     EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BAK"));
 }
@@ -345,11 +348,12 @@ TEST_F(FileListTest, WritesEachKindOfEntry) {
     };
     for (const WriteCase& c : cases) {
         setSlot(0, c.entry);
-        EXPECT_EQ(fileListText(0), c.expected) << c.name;
+        EXPECT_EQ(fileListText(), c.expected) << c.name;
     }
     setSlots({{"A.ZIP", "a", 0, 0}, {"", "c", Comment, 0}});
-    EXPECT_EQ(fileListText(1), "A.ZIP        a\n c\n");
-    EXPECT_EQ(fileListText(-1), "");
+    EXPECT_EQ(fileListText(), "A.ZIP        a\n c\n");
+    clearFileTable();
+    EXPECT_EQ(fileListText(), "");
 }
 
 TEST_F(FileListTest, WriteThenReadGivesTheSameTable) {
@@ -368,7 +372,7 @@ TEST_F(FileListTest, WriteThenReadGivesTheSameTable) {
         {"DUMMY.TXT", NoDesc, 0, 0},
     };
     setSlots(entries);
-    ASSERT_EQ(save(static_cast<int>(entries.size()) - 1), 0);
+    ASSERT_TRUE(save());
     int count = readFileList(1, 0);
     EXPECT_TRUE(sameEntries(tableEntries(count), entries));
     const std::string text = readList(1);
@@ -378,7 +382,7 @@ TEST_F(FileListTest, WriteThenReadGivesTheSameTable) {
 
 TEST_F(FileListTest, ACommentOfTwoLinesIsSavedAsTwoCommentLines) {
     ASSERT_EQ(load(" Header\r\n >second\r\n"), 1);
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readList(1), " Header\r\n second\r\n");
     EXPECT_TRUE(sameEntries(tableEntries(readFileList(1, 0)), {{"", "Header", Comment, 0}, {"", "second", Comment, 0}}));
 }
@@ -386,10 +390,10 @@ TEST_F(FileListTest, ACommentOfTwoLinesIsSavedAsTwoCommentLines) {
 TEST_F(FileListTest, SavingTwiceLeavesTheFirstSaveAsBackup) {
     writeList(1, "ORIGINAL.ZIP the list before any save\r\n");
     setSlots({{"FIRST.ZIP", "first save", 0, 0}});
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "ORIGINAL.ZIP the list before any save\r\n");
     setSlots({{"SECOND.ZIP", "second save", 0, 0}});
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "FIRST.ZIP    first save\r\n");
     EXPECT_EQ(readList(1), "SECOND.ZIP   second save\r\n");
 }
@@ -398,7 +402,7 @@ TEST_F(FileListTest, SavingASeparateListKeepsFaNumberBakBesideIt) {
     setAreas({{"Listed apart", 12, "C:\\LORA\\FILES\\APART\\", "C:\\LISTS\\AREA12.LST", 0, 0, false}});
     writeList(1, "OLD.ZIP old\r\n");
     setSlots({{"NEW.ZIP", "new", 0, 0}});
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readHostFile(host("C:\\LISTS\\FA12.BAK")), "OLD.ZIP old\r\n");
     EXPECT_EQ(readHostFile(host("C:\\LISTS\\AREA12.LST")), "NEW.ZIP      new\r\n");
     EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\APART\\FILES.BBS")));
@@ -407,7 +411,7 @@ TEST_F(FileListTest, SavingASeparateListKeepsFaNumberBakBesideIt) {
 TEST_F(FileListTest, FirstSaveOfANewListMakesNoBackup) {
     writeHostFile(uploadDir() + "/FILES.BAK", "an older backup\r\n");
     setSlots({{"DUMMY.TXT", NoDesc, 0, 0}});
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readList(1), "DUMMY.TXT    " + NoDesc + "\r\n");
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "an older backup\r\n");
 }
@@ -416,7 +420,7 @@ TEST_F(FileListTest, SavedListKeepsThePermissionBitsAndTheNameOnDisk) {
     writeHostFile(uploadDir() + "/files.bbs", "A.ZIP a\r\n");
     ::chmod((uploadDir() + "/files.bbs").c_str(), 0640);
     setSlots({{"B.ZIP", "b", 0, 0}});
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     struct stat info;
     ASSERT_EQ(::stat((uploadDir() + "/files.bbs").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -434,10 +438,10 @@ TEST_F(FileListTest, AListNamedLikeItsBackupIsKeptAndBackedUpBesideIt) {
         std::filesystem::create_directories(host("C:\\LISTS\\"));
         writeHostFile(host("C:\\LISTS\\") + "/" + onDisk, "OLD.ZIP      old\r\n");
         setSlots({{"NEW.ZIP", "new", 0, 0}});
-        ASSERT_EQ(save(0), 0);
+        ASSERT_TRUE(save());
         EXPECT_EQ(readHostFile(host("C:\\LISTS\\") + "/" + onDisk), "NEW.ZIP      new\r\n");
         EXPECT_EQ(readHostFile(host("C:\\LISTS\\FA12.BAK.BAK")), "OLD.ZIP      old\r\n");
-        ASSERT_EQ(save(0), 0);
+        ASSERT_TRUE(save());
         EXPECT_EQ(readHostFile(host("C:\\LISTS\\") + "/" + onDisk), "NEW.ZIP      new\r\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(host("C:\\LISTS\\")),
                                 std::filesystem::directory_iterator()), 2);
@@ -453,7 +457,7 @@ TEST_F(FileListTest, AListThatIsALinkIsSavedThroughIt) {
     std::filesystem::create_directories(uploadDir());
     std::filesystem::create_symlink(shared + "/LIST.BBS", uploadDir() + "/FILES.BBS");
     setSlots({{"NEW.ZIP", "new", 0, 0}});
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     EXPECT_TRUE(std::filesystem::is_symlink(uploadDir() + "/FILES.BBS"));
     EXPECT_EQ(readHostFile(shared + "/LIST.BBS"), "NEW.ZIP      new\r\n");
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "OLD.ZIP      old\r\n");
@@ -472,7 +476,7 @@ TEST_F(FileListTest, TheNewListIsCreatedAfreshWithTheOldOwner) {
         ASSERT_EQ(::chown((uploadDir() + "/FILES.BBS").c_str(), 4321, 4322), 0);
     }
     setSlots({{"NEW.ZIP", "new", 0, 0}});
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readHostFile(victim), "not yours\r\n");
     EXPECT_EQ(readList(1), "NEW.ZIP      new\r\n");
     EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/" + temporaryNameFor("FILES.BBS")));
@@ -483,26 +487,15 @@ TEST_F(FileListTest, TheNewListIsCreatedAfreshWithTheOldOwner) {
     EXPECT_EQ(info.st_gid, 4322u);
 }
 
-// The box the sysop sees when a save fails, at window rows 9 to 12 of the
-// browser's window.
-void expectSaveFailedBox() {
-    EXPECT_EQ(screenRow(12).substr(21, 38), cp437("║ Unable to save FILES.BBS! The list ║"));
-    EXPECT_EQ(screenRow(13).substr(21, 38), cp437("║ on disk has not been changed.      ║"));
-}
-
-TEST_F(FileListTest, FailedSaveLeavesTheOldListAndTellsTheSysop) {
+TEST_F(FileListTest, FailedSaveLeavesTheOldList) {
     const std::string original = "ORIGINAL.ZIP keep me\r\n";
     writeList(1, original);
     writeHostFile(uploadDir() + "/FILES.BAK", "the old backup\r\n");
     setSlots({{"NEW.ZIP", "new", 0, 0}});
-    setWindow(2, 3, 79, 23);
 
     // The new list cannot be created: a directory holds its name.
     std::filesystem::create_directories(uploadDir() + "/" + temporaryNameFor("FILES.BBS"));
-    keys.push({' '});
-    EXPECT_EQ(save(0), -1);
-    EXPECT_TRUE(keys.finished());
-    expectSaveFailedBox();
+    EXPECT_FALSE(save());
     EXPECT_EQ(readList(1), original);
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "the old backup\r\n");
     std::filesystem::remove(uploadDir() + "/" + temporaryNameFor("FILES.BBS"));
@@ -510,12 +503,7 @@ TEST_F(FileListTest, FailedSaveLeavesTheOldListAndTellsTheSysop) {
     // The backup cannot be made: the list is not replaced without one.
     std::filesystem::remove(uploadDir() + "/FILES.BAK");
     std::filesystem::create_directories(uploadDir() + "/FILES.BAK");
-    resetConsole();
-    setWindow(2, 3, 79, 23);
-    keys.push({key::ext(key::F2)});
-    EXPECT_EQ(save(0), -1);
-    EXPECT_TRUE(keys.finished());
-    expectSaveFailedBox();
+    EXPECT_FALSE(save());
     EXPECT_EQ(readList(1), original);
     EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/" + temporaryNameFor("FILES.BBS")));
 }
@@ -524,9 +512,7 @@ TEST_F(FileListTest, SaveIntoAMissingDirectoryFails) {
     setAreas({{"Gone", 3, "C:\\LORA\\FILES\\GONE\\", "", 0, 0, false}});
     std::filesystem::remove_all(host("C:\\LORA\\FILES\\GONE\\"));
     setSlots({{"A.ZIP", "a", 0, 0}});
-    keys.push({13});
-    EXPECT_EQ(save(0), -1);
-    EXPECT_TRUE(keys.finished());
+    EXPECT_FALSE(save());
     EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\GONE\\")));
 }
 
@@ -539,7 +525,7 @@ TEST_F(FileListTest, ALineOf1500CharactersSurvivesASaveUnchanged) {
     ASSERT_EQ(line.size(), 1500u);
     const std::string list = "FIRST.ZIP    first\r\n" + line + "\r\n >continued\r\n";
     ASSERT_EQ(load(list), 2);
-    ASSERT_EQ(save(1), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readList(1), list);
 }
 
@@ -589,7 +575,7 @@ TEST_F(FileListTest, RealListsLoadWholeAndSaveWithOnlyTheNormalisations) {
             EXPECT_EQ(count, 6249);
         }
         const std::vector<Entry> firstRead = tableEntries(count);
-        ASSERT_EQ(save(count - 1), 0);
+        ASSERT_TRUE(save());
         const std::string normalised = readList(1);
         EXPECT_EQ(readHostFile(host("C:\\LISTS\\FA5.BAK")), original);
 
@@ -603,7 +589,7 @@ TEST_F(FileListTest, RealListsLoadWholeAndSaveWithOnlyTheNormalisations) {
 
         count = readFileList(1, 0);
         EXPECT_TRUE(sameEntries(tableEntries(count), firstRead));
-        ASSERT_EQ(save(count - 1), 0);
+        ASSERT_TRUE(save());
         EXPECT_EQ(readList(1), normalised);
         ++saved;
     }

@@ -78,10 +78,7 @@ protected:
     }
 };
 
-TEST_F(FileTableTest, WorkBuffersAreMadeAndSlotsGrowWithTheList) {
-    EXPECT_NE(fileTable.lineBuffer, nullptr);
-    EXPECT_NE(fileTable.pathBuffer, nullptr);
-    EXPECT_NE(fileTable.textBuffer, nullptr);
+TEST_F(FileTableTest, SlotsGrowWithTheList) {
     clearFileTable();
     for (int n = 0; n < 100000; ++n) ASSERT_TRUE(appendSlot());
     EXPECT_EQ(fileTable.entries.size(), 100000u);
@@ -111,7 +108,7 @@ TEST_F(FileTableTest, RemovingTheFirstOfThreeMovesTheOthersDown) {
     setSlot(0, "A.ZIP", 10, 1, "first");
     setSlot(1, "", 0, 2, "a comment");
     setSlot(2, "C.ZIP", 30, 0, "third\xA7line two");
-    EXPECT_EQ(removeEntry(0, 1, 2), 0);
+    removeEntry(0, 1);
     ASSERT_EQ(fileTable.entries.size(), 2u);
     EXPECT_EQ(slotRecord(0).name, "");
     EXPECT_EQ(slotRecord(0).flags, 2);
@@ -125,7 +122,7 @@ TEST_F(FileTableTest, RemovingTheFirstOfThreeMovesTheOthersDown) {
 
 TEST_F(FileTableTest, RemovingThroughPageAndRowAddressing) {
     for (int slot = 0; slot < 30; ++slot) setSlot(slot, "F" + std::to_string(slot), slot, 0, "d");
-    removeEntry(21, 3, 29);   // page top 21, row 3: slot 23
+    removeEntry(21, 3);   // page top 21, row 3: slot 23
     ASSERT_EQ(fileTable.entries.size(), 29u);
     EXPECT_EQ(slotRecord(22).name, "F22");
     EXPECT_EQ(slotRecord(23).name, "F24");
@@ -135,13 +132,13 @@ TEST_F(FileTableTest, RemovingThroughPageAndRowAddressing) {
 TEST_F(FileTableTest, RemovingTheLastSlotMovesNothing) {
     setSlot(0, "A.ZIP", 10, 0, "first");
     setSlot(1, "B.ZIP", 20, 1, "second");
-    removeEntry(1, 1, 1);
+    removeEntry(1, 1);
     ASSERT_EQ(fileTable.entries.size(), 1u);
     EXPECT_EQ(slotRecord(0).name, "A.ZIP");
     EXPECT_EQ(slotDescription(0), "first");
     // Slots that are not there are never touched.
-    removeEntry(5, 1, 9);
-    removeEntry(-3, 1, 0);
+    removeEntry(5, 1);
+    removeEntry(-3, 1);
     EXPECT_EQ(names(), std::vector<std::string>{"A.ZIP"});
 }
 
@@ -149,17 +146,12 @@ TEST_F(FileTableTest, RemovingTaggedEntriesKeepsTheOrderOfTheOthers) {
     for (int slot = 0; slot < 10000; ++slot)
         setSlot(slot, "F" + std::to_string(slot), slot, slot % 3 == 0 ? TaggedFlag : 0, "d");
     setSlot(10000, "", 0, CommentLineFlag | TaggedFlag, "a tagged comment");
-    EXPECT_EQ(removeTaggedEntries(10000), 3335);
+    EXPECT_EQ(removeTaggedEntries(), 3335);
     ASSERT_EQ(fileTable.entries.size(), 6666u);
     EXPECT_EQ(slotRecord(0).name, "F1");
     EXPECT_EQ(slotRecord(1).name, "F2");
     EXPECT_EQ(slotRecord(2).name, "F4");
     EXPECT_EQ(slotRecord(6665).name, "F9998");
-    // Only slots up to `last` take part.
-    setSlot(0, "T.ZIP", 1, TaggedFlag, "t");
-    setSlot(6665, "U.ZIP", 1, TaggedFlag, "u");
-    EXPECT_EQ(removeTaggedEntries(0), 1);
-    EXPECT_EQ(slotRecord(6664).name, "U.ZIP");
 }
 
 }  // namespace

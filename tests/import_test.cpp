@@ -547,7 +547,7 @@ TEST_F(ImportTest, RealArchiversGiveTheTextOfFileIdDiz) {
          "DEMO LZH ARCHIVE" + S + "A file inside an LZH archive." + S},
         {"FILE_ID.DIZ only in a folder", "stays"},
     };
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
         const Case& c = cases[slot];
         EXPECT_EQ(import(state, slot), c.text) << c.what << "\n" << archiveFailures.firstReason;
         EXPECT_EQ(archiveFailures.count, 0) << c.what << "\n" << archiveFailures.firstReason;
@@ -610,8 +610,8 @@ TEST_F(ImportTest, RelativeDownloadPathReachesTheArchiverAbsolute) {
     ASSERT_TRUE(writeHostFile(tempDir + "/FILES/REL/FILES.BBS", "X.ARJ        old\r\n"));
     BrowserState state;
     ASSERT_TRUE(readAreaRecord(1, state.area));
-    state.last = readFileList(1, 0) - 1;
-    ASSERT_EQ(state.last, 0);
+    readFileList(1);
+    ASSERT_EQ(lastSlot(), 0);
     EXPECT_EQ(import(state, 0), joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
     std::string log = standInLog();
     EXPECT_EQ(log.substr(log.find('\n') + 1),
@@ -692,7 +692,7 @@ TEST_F(ImportTest, ArchiveNamesAreNeverPatterns) {
     }
     if (listed.empty()) GTEST_SKIP() << "none of unzip, arj, lha and unrar is installed";
     BrowserState state = loadState(listed);
-    for (int slot = 0; slot <= state.last; slot += 2) {
+    for (int slot = 0; slot <= lastSlot(); slot += 2) {
         const std::string name = slotRecord(slot).name;
         EXPECT_EQ(import(state, slot), "stays") << name;
         EXPECT_NE(import(state, slot + 1), "old") << slotRecord(slot + 1).name;   // the other one gives its own
@@ -741,7 +741,7 @@ TEST_F(ImportTest, NamesThatLeaveTheAreaAreNeverExtracted) {
     BrowserState state = loadState("..\\OUT.ARJ   stays\n"
                               "../OUT.ARJ   stays\n"
                               "C:OUT.ARJ    stays\n");
-    for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(import(state, slot), "stays") << slot;
+    for (int slot = 0; slot <= lastSlot(); ++slot) EXPECT_EQ(import(state, slot), "stays") << slot;
     EXPECT_FALSE(fs::exists(tempDir + "/fakearc.log"));
 }
 
@@ -804,7 +804,7 @@ TEST_F(ImportTest, RealArchiverThatFailsGivesNoTextAndSaysWhy) {
     }
     if (listed.empty()) GTEST_SKIP() << "none of unzip, arj, lha and unrar is installed";
     BrowserState state = loadState(listed);
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
         const std::string name = slotRecord(slot).name;
         const Case& c = *std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return k.name == name; });
         EXPECT_EQ(import(state, slot), "stays") << name;
@@ -821,10 +821,10 @@ TEST_F(ImportTest, RealArchiverThatFailsGivesNoTextAndSaysWhy) {
     press(state, 'I');
     EXPECT_TRUE(backend.finished());
     backend.push({'x'});
-    for (int slot = 0; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    for (int slot = 0; slot <= lastSlot(); ++slot) slotRecord(slot).flags |= TaggedFlag;
     press(state, key::ext(key::AltI));
     EXPECT_TRUE(backend.finished());
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
         EXPECT_EQ(slotDescription(slot), "stays") << slotRecord(slot).name;
         EXPECT_NE(slotRecord(slot).flags & TaggedFlag, 0) << slotRecord(slot).name;
     }
@@ -860,15 +860,15 @@ TEST_F(ImportTest, FullTemporaryDirectoryGivesNoTexts) {
         const std::string block(4096, 'x');
         for (int k = 0; k < 64 && fill.write(block.data(), block.size()); ++k) fill.flush();
     }
-    for (int slot = 0; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    for (int slot = 0; slot <= lastSlot(); ++slot) slotRecord(slot).flags |= TaggedFlag;
     backend.push({'x'});
     press(state, key::ext(key::AltI));
     EXPECT_TRUE(backend.finished());
     const char* const stored[] = {"one", "two", "three", "four"};
-    for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(slotDescription(slot), stored[slot]) << slot;
+    for (int slot = 0; slot <= lastSlot(); ++slot) EXPECT_EQ(slotDescription(slot), stored[slot]) << slot;
     EXPECT_EQ(state.listStatus & ModifiedStatus, 0);
 
-    for (int slot = 0; slot <= state.last; ++slot) import(state, slot);
+    for (int slot = 0; slot <= lastSlot(); ++slot) import(state, slot);
     EXPECT_EQ(archiveFailures.count, 4);
     EXPECT_EQ(archiveFailures.firstReason, "No room was left for temporary files.");
     fs::remove(filler);
@@ -946,7 +946,7 @@ TEST_F(ImportTest, ManyFailuresAreToldOnceAtTheEnd) {
     BrowserState state = loadState("ABCDEFGH.ARJ one\n"
                                    "B.ARJ        two\n"
                                    "C.ARJ        three\n");
-    for (int slot = 0; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    for (int slot = 0; slot <= lastSlot(); ++slot) slotRecord(slot).flags |= TaggedFlag;
     backend.push({'x'});
     press(state, key::ext(key::AltI));
     EXPECT_TRUE(backend.finished());
@@ -955,7 +955,7 @@ TEST_F(ImportTest, ManyFailuresAreToldOnceAtTheEnd) {
     EXPECT_EQ(archiveFailures.count, 0);
 
     // The box, seen before the screen is drawn again.
-    for (int slot = 0; slot <= state.last; ++slot) import(state, slot);
+    for (int slot = 0; slot <= lastSlot(); ++slot) import(state, slot);
     backend.push({'x'});
     tellArchiveFailures();
     EXPECT_EQ(boxRow(12), cp437("║ The archiver failed on 3 archives,    ║"));
@@ -968,7 +968,7 @@ TEST_F(ImportTest, ManyFailuresAreToldOnceAtTheEnd) {
     backend.push({'x'});
     press(state, 'O');
     EXPECT_TRUE(backend.finished());
-    ASSERT_EQ(state.last, 4);
+    ASSERT_EQ(lastSlot(), 4);
     for (int slot : {3, 4}) {
         EXPECT_EQ(slotRecord(slot).name.substr(0, 3), "NEW");
         EXPECT_EQ(slotDescription(slot), settings.noDescText);
@@ -1036,7 +1036,7 @@ TEST_F(ImportTest, AltIUntagsTheEntriesWhoseTextChanged) {
     EXPECT_EQ(slotDescription(3), "no archive");
     EXPECT_NE(state.listStatus & ModifiedStatus, 0);
     const int wantFlags[] = {0, TaggedFlag, 0, TaggedFlag, TaggedFlag, CommentLineFlag | TaggedFlag};
-    for (int slot = 0; slot <= state.last; ++slot) EXPECT_EQ(slotRecord(slot).flags, wantFlags[slot]) << slot;
+    for (int slot = 0; slot <= lastSlot(); ++slot) EXPECT_EQ(slotRecord(slot).flags, wantFlags[slot]) << slot;
     EXPECT_EQ(screenRow(12), cp437("║") + std::string(78, ' ') + cp437("║"));
 }
 
@@ -1067,18 +1067,18 @@ TEST_F(ImportTest, DownloadCounterStaysInFrontOfTheImportedText) {
         list += name + "       x\n";
     }
     BrowserState state = loadState(list);
-    for (int slot = 0; slot <= state.last; ++slot) slotDescription(slot) = cases[slot].stored;
+    for (int slot = 0; slot <= lastSlot(); ++slot) slotDescription(slot) = cases[slot].stored;
 
     press(state, 'I');   // the entry under the cursor
     EXPECT_EQ(slotDescription(0), cases[0].imported);
     EXPECT_NE(state.listStatus & ModifiedStatus, 0);
 
-    for (int slot = 1; slot <= state.last; ++slot) slotRecord(slot).flags |= TaggedFlag;
+    for (int slot = 1; slot <= lastSlot(); ++slot) slotRecord(slot).flags |= TaggedFlag;
     press(state, key::ext(key::AltI));
-    for (int slot = 1; slot <= state.last; ++slot) {
+    for (int slot = 1; slot <= lastSlot(); ++slot) {
         SCOPED_TRACE(cases[slot].stored);
         EXPECT_EQ(slotDescription(slot), cases[slot].imported);
-        EXPECT_EQ(slotRecord(slot).flags, slot == state.last ? TaggedFlag : 0);
+        EXPECT_EQ(slotRecord(slot).flags, slot == lastSlot() ? TaggedFlag : 0);
     }
 
     // A BBS without counter characters has no counter to keep, whatever the
@@ -1142,9 +1142,9 @@ TEST_F(ImportTest, ImportedTextSurvivesSavingAndReading) {
     ASSERT_NE(binary, "old");
     ASSERT_EQ(art, joined(data("diz/EDandD_ed&d101a.zip_FILE_ID.DIZ")));
     auto save = [&] {
-        return writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber, state.last);
+        return writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber);
     };
-    ASSERT_EQ(save(), 0);
+    ASSERT_TRUE(save());
     std::string saved = readList(1);
     EXPECT_NE(saved.find(crlf("ART.ARJ      \xB0\xB1\xB2\xDB Enhanced Dragons & Dungeons \xDB\xB2\xB1\xB0\n"
                               " >Version 1.01 ALPHA [Pre-Beta Release]\n")),
@@ -1158,7 +1158,7 @@ TEST_F(ImportTest, ImportedTextSurvivesSavingAndReading) {
     };
     EXPECT_EQ(slotDescription(0), withoutFinalLineEnd(binary));
     EXPECT_EQ(slotDescription(1), withoutFinalLineEnd(art));
-    ASSERT_EQ(save(), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readList(1), saved);
 }
 

@@ -54,7 +54,7 @@ TEST_F(KillPoints, ASaveAlwaysLeavesTheListAndABackup) {
         writeHostFile(upload() + "FILES.BBS", oldList);
         writeHostFile(upload() + "FILES.BAK", oldBackup);
     };
-    auto save = [] { writeFileList("C:\\LORA\\FILES\\UPLOAD\\", "", 1, 0); };
+    auto save = [] { writeFileList("C:\\LORA\\FILES\\UPLOAD\\", "", 1); };
     int points = killAtEverySystemCall(prepare, save, [&](int point) {
         SCOPED_TRACE("killed at system call " + std::to_string(point));
         const std::string list = readHostFile(upload() + "FILES.BBS");

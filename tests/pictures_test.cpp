@@ -244,7 +244,7 @@ TEST_F(PictureTest, AltPUntagsPicturesOnlyAndLeavesOtherFilesTagged) {
     runBrowserKey(state, key::ext(key::AltP));
     const char* texts[] = {"16x16 a", "b", "640x480 c", "d", "untagged", "comment"};
     const int flags[] = {0, TaggedFlag, 0, TaggedFlag, 0, CommentLineFlag | TaggedFlag};
-    for (int slot = 0; slot <= state.last; ++slot) {
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
         EXPECT_EQ(slotDescription(slot), texts[slot]) << slot;
         EXPECT_EQ(slotRecord(slot).flags, flags[slot]) << slot;
     }

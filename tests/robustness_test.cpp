@@ -102,9 +102,9 @@ protected:
         resetConsole();
         BbsFixture::TearDown();
     }
-    int save(int last) {
+    bool save() {
         const AreaSpec& spec = areas.at(0);
-        return writeFileList(spec.downloadPath.c_str(), spec.fileListPath.c_str(), spec.number, last);
+        return writeFileList(spec.downloadPath.c_str(), spec.fileListPath.c_str(), spec.number);
     }
     std::string backupPath() { return host("C:\\LORA\\FILES\\UPLOAD\\") + "/FILES.BAK"; }
 
@@ -128,18 +128,18 @@ protected:
     void expectNoDataLost(int count, const std::string& original) {
         std::filesystem::remove(backupPath());
         if (fileTable.damage != ListDamage::None) {
-            EXPECT_EQ(save(count - 1), -1);
+            EXPECT_FALSE(save());
             EXPECT_TRUE(sameText(readList(1), original));
             EXPECT_FALSE(std::filesystem::exists(backupPath()));
             return;
         }
         ++savedLists;
-        ASSERT_EQ(save(count - 1), 0);
+        ASSERT_TRUE(save());
         EXPECT_TRUE(sameText(readHostFile(backupPath()), original));
         const std::string firstSave = readList(1);
         int again = readFileList(1, 0);
         EXPECT_EQ(fileTable.damage, ListDamage::None);
-        ASSERT_EQ(save(again - 1), 0);
+        ASSERT_TRUE(save());
         EXPECT_TRUE(sameText(readList(1), firstSave));
     }
 
@@ -251,11 +251,11 @@ TEST_F(ListRobustness, ACommentPieceThatBeginsWithQuoteSurvivesTwoSaves) {
         int count = readChecked(list);
         ASSERT_EQ(count, 1);
         ASSERT_EQ(slotDescription(0), "Header\xA7>x");
-        ASSERT_EQ(save(0), 0);
+        ASSERT_TRUE(save());
         EXPECT_EQ(readFileList(1, 0), 1);
         EXPECT_EQ(slotDescription(0), "Header\xA7>x");
         const std::string firstSave = readList(1);
-        ASSERT_EQ(save(0), 0);
+        ASSERT_TRUE(save());
         EXPECT_EQ(readList(1), firstSave);
     }
 }
@@ -264,10 +264,10 @@ TEST_F(ListRobustness, ACommentPieceThatBeginsWithQuoteSurvivesTwoSaves) {
 // first save, and the saved list then stays as it is.
 TEST_F(ListRobustness, EmptyContinuationLinesAtTheEndGoAtTheFirstSave) {
     ASSERT_EQ(readChecked("A.ZIP        a\r\n >\r\n >\r\n >b\xA7\xA7\r\n"), 1);
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readList(1), "A.ZIP        a\r\n >\r\n >\r\n >b\r\n");
     ASSERT_EQ(readFileList(1, 0), 1);
-    ASSERT_EQ(save(0), 0);
+    ASSERT_TRUE(save());
     EXPECT_EQ(readList(1), "A.ZIP        a\r\n >\r\n >\r\n >b\r\n");
 }
 

@@ -143,7 +143,7 @@ TEST_F(SortKeys, AnyOtherKeySortsNothingButMarksTheListModified) {
 
 TEST_F(SortKeys, ASavedSortReadsBackInItsOrder) {
     backend.push({'S', 'S', ext(key::F2), key::Esc});
-    EXPECT_EQ(browseArea(1), 0);
+    browseArea(1);
     EXPECT_EQ(readList(1), crlf(" -- head --\n"
                                 "OFF2.ZIP     desc OFF2.ZIP\n"
                                 "OFF1.ZIP     desc OFF1.ZIP\n"
@@ -159,7 +159,6 @@ TEST_F(SortKeys, ASavedSortReadsBackInItsOrder) {
 
 class SortTable : public BrowserFixture {
 protected:
-    static int last() { return static_cast<int>(fileTable.entries.size()) - 1; }
 };
 
 TEST_F(SortTable, TheFirstExampleKeepsCommentsDescriptionsAndTags) {
@@ -169,7 +168,7 @@ TEST_F(SortTable, TheFirstExampleKeepsCommentsDescriptionsAndTags) {
     setSlot(2, "", 0, 0, CommentLineFlag | TaggedFlag, "second comment");
     setSlot(3, "A.ZIP", 1, 1, 0, "about A");
     setSlot(4, "B.ZIP", 2, 2, TaggedFlag, "about B");
-    EXPECT_EQ(sortFileTable('F', last()), 0);
+    sortFileTable('F');
     struct Want {
         const char* name;
         int flags;
@@ -196,7 +195,7 @@ TEST_F(SortTable, CommentsAndThePlaceholderAloneStayAsTheyAre) {
         setSlot(0, "", 0, 0, CommentLineFlag, "one");
         setSlot(1, "DUMMY.TXT", 0, 0, 0, "<No description available>");
         setSlot(2, "", 0, 0, CommentLineFlag, "two");
-        sortFileTable(sortKey, last());
+        sortFileTable(sortKey);
         EXPECT_EQ(slotRecord(0).description, "one");
         EXPECT_EQ(slotRecord(1).name, "DUMMY.TXT");
         EXPECT_EQ(slotRecord(2).description, "two");
@@ -208,7 +207,7 @@ TEST_F(SortTable, NamesCompareWithoutRegardToCaseOnly) {
     // lower case), so "_" sorts before letters; other bytes by their value.
     const std::vector<std::string> names = {"b.zip", "A_B.ZIP", "\x9A" "BER.ZIP", "AZB.ZIP", "a.zip", "1.ZIP"};
     for (size_t k = 0; k < names.size(); ++k) setSlot(static_cast<int>(k), names[k], 1, 1, 0, names[k]);
-    sortFileTable('F', last());
+    sortFileTable('F');
     const std::vector<std::string> want = {"1.ZIP", "a.zip", "A_B.ZIP", "AZB.ZIP", "b.zip", "\x9A" "BER.ZIP"};
     for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(slotRecord(static_cast<int>(k)).name, want[k]) << k;
 }
@@ -256,9 +255,9 @@ TEST_F(SortTable, EveryKeyGivesTheInsertionOrderOnListsFullOfEqualValues) {
         }
         const std::vector<FileRecord> before = fileTable.entries;
         std::vector<int> order = insertionOrder(sortKey, before);
-        sortFileTable(sortKey, last());
+        sortFileTable(sortKey);
         size_t next = 0;
-        for (int slot = 0; slot <= last(); ++slot) {
+        for (int slot = 0; slot <= lastSlot(); ++slot) {
             const FileRecord& now = slotRecord(slot);
             const FileRecord& want = before[static_cast<size_t>(before[static_cast<size_t>(slot)].name.empty()
                                                                      ? slot
@@ -278,7 +277,7 @@ TEST_F(SortTable, AHundredThousandEntries) {
     fileTable.entries.resize(count);
     for (int slot = 0; slot < count; ++slot)
         setSlot(slot, "F" + std::to_string(slot % 977) + ".ZIP", slot % 1009, 0, 0, std::to_string(slot));
-    sortFileTable('S', last());
+    sortFileTable('S');
     for (int slot = 1; slot < count; ++slot) {
         const FileRecord& a = slotRecord(slot - 1);
         const FileRecord& b = slotRecord(slot);

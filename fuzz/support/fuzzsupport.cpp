@@ -83,7 +83,6 @@ void layOutScratchBbs(const std::vector<AreaSpec>& areas) {
         std::error_code error;
         std::filesystem::create_directories(hostPath(area.downloadPath), error);
     }
-    if (!allocateFileTable()) fuzzFailure(__FILE__, __LINE__, "cannot allocate the file table");
 }
 
 std::string bytesOf(const uint8_t* data, size_t size) {

@@ -34,11 +34,6 @@ void BbsFixture::SetUp() {
     writeConfigDat(tempDir + "/LORA/CONFIG.DAT", "Sysop Name", "Test BBS", 2, 280, 1, 0, '[', ']');
     setAreas(defaultAreas());
 
-    // The table is made once for the test program, as start-up does (again
-    // only when a test released it).
-    if (!fileTable.lineBuffer) {
-        ASSERT_TRUE(allocateFileTable());
-    }
     clearFileTable();
     setFileTableLimit(SIZE_MAX);
 

@@ -31,7 +31,7 @@ void BrowserFixture::browseUntilKeysRunOut(std::vector<int> keys) {
 
 void BrowserFixture::browse(std::vector<int> keys) {
     backend.push(std::move(keys));
-    EXPECT_EQ(browseArea(1), 0);
+    browseArea(1);
     EXPECT_TRUE(backend.finished());
 }
 
@@ -40,12 +40,7 @@ BrowserState BrowserFixture::loadState(const std::string& list) {
     BrowserState state;
     state.areaPosition = 1;
     EXPECT_TRUE(readAreaRecord(1, state.area));
-    int count = readFileList(1, 0);
-    if (count == 0) {
-        putPlaceholderEntry();
-        count = 1;
-    }
-    state.last = count - 1;
+    if (readFileList(1) == 0) putPlaceholderEntry();
     setWindow(2, 3, 79, 23);
     return state;
 }
