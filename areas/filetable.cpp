@@ -51,19 +51,8 @@ bool appendSlot() {
 
 void setFileTableLimit(std::size_t entries) { fileTable.entryLimit = entries; }
 
-// Walks the bit values from 32768 down: the asked bit is set when the walk
-// meets it while the remaining value still reaches its power of two.
 int testBit(int word, int bit) {
-    unsigned remaining = static_cast<uint16_t>(word);
-    for (int number = 15; number >= 0; --number) {
-        unsigned power = 1u << number;
-        if (remaining >= power) {
-            if (number == bit)
-                return 1;
-            remaining -= power;
-        }
-    }
-    return 0;
+    return bit >= 0 && bit <= 15 ? (static_cast<uint16_t>(word) >> bit) & 1 : 0;
 }
 
 void removeEntry(int first, int row) {
@@ -74,7 +63,7 @@ void removeEntry(int first, int row) {
 
 int removeTaggedEntries() {
     std::vector<bool> tagged(fileTable.entries.size());
-    for (std::size_t k = 0; k < tagged.size(); ++k) tagged[k] = testBit(fileTable.entries[k].flags, Tagged);
+    for (std::size_t k = 0; k < tagged.size(); ++k) tagged[k] = isTagged(fileTable.entries[k]);
     return removeMarkedEntries(tagged);
 }
 

@@ -11,8 +11,6 @@ constexpr int DescriptionLimit = DescriptionSize - 1;
 constexpr unsigned char LineSeparator = 0xA7;
 
 // Bits of FileRecord::flags.
-constexpr int Tagged = 0;        // bit numbers, for testBit
-constexpr int CommentLine = 1;
 constexpr int32_t TaggedFlag = 1;
 constexpr int32_t CommentLineFlag = 2;
 
@@ -49,6 +47,12 @@ extern FileTable fileTable;
 
 // Frees every slot, those kept aside included.
 void releaseFileTable();
+
+inline bool isTagged(const FileRecord& record) { return (record.flags & TaggedFlag) != 0; }
+inline void setTagged(FileRecord& record, bool tagged) {
+    record.flags = tagged ? record.flags | TaggedFlag : record.flags & ~TaggedFlag;
+}
+inline bool isCommentLine(const FileRecord& record) { return (record.flags & CommentLineFlag) != 0; }
 
 inline FileRecord& slotRecord(int index) { return fileTable.entries[static_cast<std::size_t>(index)]; }
 // The last slot in use; -1 for an empty table.

@@ -9,7 +9,7 @@
 #include "os/files.h"
 
 void appendEntryLines(std::string& text, const FileRecord& record) {
-    const bool comment = testBit(record.flags, CommentLine);
+    const bool comment = isCommentLine(record);
     std::string_view description = record.description;
     // Separators at the end give no lines: an empty further line at the end
     // of a description would read back as one more separator, so each save

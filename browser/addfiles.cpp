@@ -118,6 +118,6 @@ void addMissingFiles(BrowserState& state) {
         describeNewEntry(state, slot);
         setModified(state);
     }
-    if (tellArchiveFailures() || testBit(state.listStatus, Modified)) redrawBrowserScreen(state);
+    if (tellArchiveFailures() || isModified(state)) redrawBrowserScreen(state);
     if (leftOut.count > 0) tellLeftOut(leftOut);
 }

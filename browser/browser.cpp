@@ -11,7 +11,6 @@
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "browser/commands.h"
-#include "browser/selector.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
@@ -54,7 +53,7 @@ void drawBrowserRow(const BrowserState& state, int row) {
     if (slot > lastSlot()) return;
 
     const FileRecord& record = slotRecord(slot);
-    bool comment = testBit(record.flags, CommentLine) != 0;
+    bool comment = isCommentLine(record);
     std::string text;
     if (!comment) {
         text = record.name;
@@ -75,7 +74,7 @@ void drawBrowserRow(const BrowserState& state, int row) {
     text += descriptionField(record.description, comment);
 
     gotoXY(1, row);
-    if (testBit(record.flags, Tagged)) {
+    if (isTagged(record)) {
         setTextColor(settings.barColor.foreground);
         writeText(cp437("√"));
     } else {
@@ -94,8 +93,10 @@ std::pair<std::string, std::string> damageText(ListDamage damage) {
     switch (damage) {
     case ListDamage::CannotOpen: return {"FILES.BBS cannot be opened:", openFailureText(fileTable.openError) + "."};
     case ListDamage::ZeroByte: return {"FILES.BBS holds a zero byte; is it", "a binary file?"};
-    case ListDamage::LongDescription: return {"FILES.BBS has a description longer", "than 1535 characters."};
-    case ListDamage::LongLine: return {"FILES.BBS has a line longer than", "64 KB."};
+    case ListDamage::LongDescription:
+        return {"FILES.BBS has a description longer", "than " + std::to_string(DescriptionLimit) + " characters."};
+    case ListDamage::LongLine:
+        return {"FILES.BBS has a line longer than", std::to_string(TextLineBound / 1024) + " KB."};
     case ListDamage::DataAfterEndMark: return {"FILES.BBS goes on after an end-of-", "file mark (Ctrl-Z)."};
     case ListDamage::ReadError: return {"FILES.BBS could not be read to its", "end."};
     case ListDamage::OutOfMemory: return {"FILES.BBS does not fit in memory.", ""};
@@ -262,7 +263,7 @@ void putPlaceholderEntry() {
 
 namespace {
 
-constexpr int CtrlT = 20;
+constexpr int CtrlT = key::ctrl('T');
 
 struct BrowserCommand {
     int key;
@@ -391,8 +392,8 @@ void saveListNow(BrowserState& state) {
 }
 
 bool leaveBrowser(BrowserState& state) {
-    if (!testBit(state.listStatus, Modified)) return true;
-    if (testBit(state.listStatus, ReadOnlyList)) {
+    if (!isModified(state)) return true;
+    if (isReadOnlyList(state)) {
         if (state.filesDeleted) tellListNotSaved();
         return true;
     }

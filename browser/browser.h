@@ -7,11 +7,9 @@
 
 constexpr int PageRows = 21;
 
-// Bits of BrowserState::listStatus (bit numbers for testBit, and their values).
-constexpr int Modified = 0;
-constexpr int ReadOnlyList = 2;
-constexpr int ModifiedStatus = 1;
-constexpr int ReadOnlyListStatus = 4;
+// Bits of BrowserState::listStatus.
+constexpr int ModifiedStatus = 1;       // the list differs from the file
+constexpr int ReadOnlyListStatus = 4;   // the list file is not written at the exit
 
 // Everything the browser knows about the area it works on, for one call.
 struct BrowserState {
@@ -33,6 +31,8 @@ void showLineRead(int lineNumber);
 // The slot under the cursor.
 inline int cursorSlot(const BrowserState& state) { return state.top + state.cursorRow - 1; }
 void setModified(BrowserState& state);
+inline bool isModified(const BrowserState& state) { return (state.listStatus & ModifiedStatus) != 0; }
+inline bool isReadOnlyList(const BrowserState& state) { return (state.listStatus & ReadOnlyListStatus) != 0; }
 // Stores a description that a command produced when it differs from the
 // slot's, and marks the list modified; true when it was stored.
 bool storeWhenChanged(BrowserState& state, int slot, std::string_view text);

@@ -20,9 +20,6 @@ namespace {
 
 constexpr int NameFieldWidth = 12;   // the blank field of a question's name
 
-bool isTagged(int slot) { return testBit(slotRecord(slot).flags, Tagged) == 1; }
-void setTag(int slot) { slotRecord(slot).flags |= TaggedFlag; }
-void clearTag(int slot) { slotRecord(slot).flags &= ~TaggedFlag; }
 bool hasName(int slot) { return !slotRecord(slot).name.empty(); }
 bool onCdRom(const BrowserState& state) { return isCdRomArea(state.area); }
 
@@ -120,20 +117,19 @@ std::string slotFilePath(const BrowserState& state, int slot) {
 
 void toggleTagAndMoveDown(BrowserState& state) {
     int slot = cursorSlot(state);
-    if (isTagged(slot)) clearTag(slot);
-    else setTag(slot);
+    setTagged(slotRecord(slot), !isTagged(slotRecord(slot)));
     moveBrowserDown(state);
 }
 
 void tagAllFiles(BrowserState& state) {
     for (int slot = 0; slot <= lastSlot(); ++slot)
-        if (hasName(slot)) setTag(slot);
+        if (hasName(slot)) setTagged(slotRecord(slot), true);
 }
 
 // A tagged comment line stays tagged: only entries with a name are untagged.
 void untagAllFiles(BrowserState& state) {
     for (int slot = 0; slot <= lastSlot(); ++slot)
-        if (hasName(slot)) clearTag(slot);
+        if (hasName(slot)) setTagged(slotRecord(slot), false);
 }
 
 void removeOneEntry(BrowserState& state, bool confirmed) {
@@ -204,11 +200,11 @@ void deleteTaggedEntries(BrowserState& state, bool confirmed) {
     if (!areaKeepsItsFiles(state)) {
         const ListFiles lists = listFilesOf(state.area);
         for (int slot = 0; slot <= lastSlot(); ++slot) {
-            if (!isTagged(slot)) continue;
+            if (!isTagged(slotRecord(slot))) continue;
             FileDeletion deletion = deleteFileFromDisk(state, lists, slot);
             if (deletion == FileDeletion::ListFile) tellNotDeleted(slotRecord(slot).name, deletion);
             if (deletion == FileDeletion::Failed) ++failed;
-            if (deletion == FileDeletion::ListFile || deletion == FileDeletion::Failed) clearTag(slot);
+            if (deletion == FileDeletion::ListFile || deletion == FileDeletion::Failed) setTagged(slotRecord(slot), false);
         }
     }
     if (failed > 0) tellTaggedNotDeleted(failed);
@@ -270,9 +266,9 @@ void touchOneFile(BrowserState& state) {
 void touchTaggedFiles(BrowserState& state) {
     if (onCdRom(state)) return;
     for (int slot = 0; slot <= lastSlot(); ++slot) {
-        if (!isTagged(slot)) continue;
+        if (!isTagged(slotRecord(slot))) continue;
         touchFile(state, slot);
-        clearTag(slot);
+        setTagged(slotRecord(slot), false);
     }
 }
 
@@ -284,7 +280,7 @@ void showAreaInformation(BrowserState& state) {
         size += record.size;
         if (record.name.empty()) continue;
         ++files;
-        if (!isTagged(slot)) continue;
+        if (!isTagged(slotRecord(slot))) continue;
         ++taggedFiles;
         taggedSize += record.size;
     }

@@ -228,13 +228,13 @@ int copyOrMoveEntry(int first, int row, const AreaRecord& source, int currentAre
     const int slot = first + row - 1;
     if (slot < 0 || slot >= static_cast<int>(fileTable.entries.size())) return 0;
     FileRecord& record = slotRecord(slot);
-    const bool tagged = testBit(record.flags, Tagged) != 0;
+    const bool tagged = isTagged(record);
     if (!lookAtBothAreas(source, walk, record.name)) return 0;
     // A skipped entry is untagged, so that a move leaves it where it is.
     if (!nameStaysInArea(record.name) || touchesTheLists(source, walk, record.name)) {
         tellProblem(record.name, operation,
                     nameStaysInArea(record.name) ? CopyProblem::ListFile : CopyProblem::NameLeavesArea);
-        record.flags &= ~TaggedFlag;
+        setTagged(record, false);
         return destinationArea;
     }
 
@@ -251,7 +251,7 @@ int copyOrMoveEntry(int first, int row, const AreaRecord& source, int currentAre
     if (targetExists && !askReplace(record.name)) {
         if (sourceFile) std::fclose(sourceFile);
         if (!tagged) return 0;
-        record.flags &= ~TaggedFlag;
+        setTagged(record, false);
         return destinationArea;
     }
 
@@ -311,13 +311,13 @@ void finishMove(BrowserState& state, const std::vector<int>& arrived, bool tagge
             leaving[static_cast<std::size_t>(slot)] = true;
             continue;
         }
-        slotRecord(slot).flags &= ~TaggedFlag;
+        setTagged(slotRecord(slot), false);
         if (keepsFiles) ++kept;
         else ++failed;
     }
     if (taggedComments && !isCdRomArea(state.area))
         for (int slot = 0; slot <= lastSlot(); ++slot)
-            if (slotRecord(slot).name.empty() && testBit(slotRecord(slot).flags, Tagged))
+            if (slotRecord(slot).name.empty() && isTagged(slotRecord(slot)))
                 leaving[static_cast<std::size_t>(slot)] = true;
 
     const std::string firstName = arrived.empty() ? "" : slotRecord(arrived.front()).name;
@@ -347,12 +347,12 @@ void copyOrMoveTagged(BrowserState& state, char operation) {
     bool wentThrough = true;
     for (int slot = 0; slot <= lastSlot(); ++slot) {
         const FileRecord& record = slotRecord(slot);
-        if (!testBit(record.flags, Tagged) || record.name.empty()) continue;
+        if (!isTagged(record) || record.name.empty()) continue;
         bool carriedOver = false;
         if (copyOrMoveEntry(slot, 1, state.area, state.areaPosition, walk, carriedOver) == 0) wentThrough = false;
         if (carriedOver) arrived.push_back(slot);
         if (!wentThrough) break;
-        if (operation == 'C') slotRecord(slot).flags &= ~TaggedFlag;
+        if (operation == 'C') setTagged(slotRecord(slot), false);
     }
     if (operation == 'M' && (wentThrough || !arrived.empty()) && walk.destinationArea != 0)
         finishMove(state, arrived, wentThrough);

@@ -15,7 +15,6 @@
 #include "areas/filetable.h"
 #include "browser/browser.h"
 #include "browser/commands.h"
-#include "browser/selector.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -36,7 +35,7 @@ constexpr std::size_t TitleWidth = 68;   // a blank, then the counter at column 
 constexpr int CounterColumn = 70;
 constexpr int ModeColumn = 75;
 constexpr int PositionColumn = 73;
-constexpr int CtrlY = 25;
+constexpr int CtrlY = key::ctrl('Y');
 
 struct EditorState {
     std::vector<std::string> lines;   // never empty

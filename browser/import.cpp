@@ -339,8 +339,8 @@ void importOneDescription(BrowserState& state) {
 void importTaggedDescriptions(BrowserState& state) {
     for (int slot = 0; slot <= lastSlot(); ++slot) {
         const FileRecord& record = slotRecord(slot);
-        if (!testBit(record.flags, Tagged) || record.name.empty() || record.size <= 0) continue;
-        if (storeWhenChanged(state, slot, importedDescription(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;
+        if (!isTagged(record) || record.name.empty() || record.size <= 0) continue;
+        if (storeWhenChanged(state, slot, importedDescription(state, slot))) setTagged(slotRecord(slot), false);
     }
-    if (tellArchiveFailures() || testBit(state.listStatus, Modified)) redrawBrowserScreen(state);
+    if (tellArchiveFailures() || isModified(state)) redrawBrowserScreen(state);
 }

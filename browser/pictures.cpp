@@ -145,8 +145,8 @@ void pictureSizeOfOne(BrowserState& state) {
 // Pictures are untagged when their size went in; other files stay tagged.
 void pictureSizesOfTagged(BrowserState& state) {
     for (int slot = 0; slot <= lastSlot(); ++slot) {
-        if (!testBit(slotRecord(slot).flags, Tagged)) continue;
-        if (storeWhenChanged(state, slot, readPictureSize(state, slot))) slotRecord(slot).flags &= ~TaggedFlag;
+        if (!isTagged(slotRecord(slot))) continue;
+        if (storeWhenChanged(state, slot, readPictureSize(state, slot))) setTagged(slotRecord(slot), false);
     }
 }
 

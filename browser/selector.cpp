@@ -142,53 +142,7 @@ bool confirmQuit() {
     return readYesNo(Answer::DefaultYes);
 }
 
-
 }  // namespace
-
-int readListKey() {
-    int code = readKey();
-    if (code == 0) return key::ext(readKey());
-    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
-    return code;
-}
-
-namespace {
-
-// Bytes that writeText would act on instead of showing their glyphs.
-bool isConsoleControl(char ch) { return ch == '\a' || ch == '\b' || ch == '\n' || ch == '\r'; }
-
-// Puts one byte as its glyph into the cell at the cursor, in the current colours.
-void putGlyph(char ch) {
-    Cell& cell = console.cells[console.top + whereY() - 2][console.left + whereX() - 2];
-    cell.ch = static_cast<unsigned char>(ch);
-    cell.attr = static_cast<unsigned char>((console.background & 0x0F) << 4 | (console.foreground & 0x0F));
-}
-
-}  // namespace
-
-bool writeWithinRow(std::string_view text) {
-    int width = console.right - console.left + 1;
-    int room = width - console.x + 1;
-    if (room <= 0) return true;
-    std::size_t shown = text.size() < static_cast<std::size_t>(room) ? text.size() : static_cast<std::size_t>(room);
-    // Ordinary runs go through the console; a control byte of a description
-    // (a bell, a backspace) shows as its glyph, and the last column is filled
-    // in its cell, so the cursor never passes the edge and nothing scrolls.
-    std::size_t k = 0;
-    while (k < shown) {
-        std::size_t run = k;
-        while (run < shown && !isConsoleControl(text[run]) && console.x + static_cast<int>(run - k) < width) ++run;
-        if (run > k) {
-            writeText(text.substr(k, run - k));
-            k = run;
-            continue;
-        }
-        putGlyph(text[k]);
-        ++k;
-        if (console.x < width) gotoXY(console.x + 1, console.y);
-    }
-    return static_cast<int>(shown) == room;
-}
 
 int selectArea(int start, int mode) {
     drawScreenFrame(false);

@@ -11,11 +11,3 @@ constexpr int AreaFileMissing = -1;     // SYSFILE.DAT is not there
 // AreaFileMissing (before any key is read) when SYSFILE.DAT is not there.
 int selectArea(int start, int mode);
 
-// Reads one key of a list screen: a plain key as its code with a to z folded
-// to A to Z, an extended key as key::ext(scan code).
-int readListKey();
-
-// Writes text at the cursor up to the window's right edge (the rest is cut)
-// without ever scrolling the window, also on its last row; control bytes show
-// as their glyphs. Returns true when the text filled the row to its last column.
-bool writeWithinRow(std::string_view text);

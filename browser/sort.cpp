@@ -11,11 +11,12 @@
 #include "areas/filetable.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/keys.h"
 #include "ui/frame.h"
 
 namespace {
 
-constexpr int CtrlD = 4, CtrlF = 6, CtrlS = 19;
+constexpr int CtrlD = key::ctrl('D'), CtrlF = key::ctrl('F'), CtrlS = key::ctrl('S');
 
 unsigned char foldedByte(char ch) {
     unsigned char byte = static_cast<unsigned char>(ch);

@@ -57,6 +57,11 @@ void setCursorShape(CursorShape shape);
 void writeText(std::string_view text);
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Writes text at the cursor up to the window's right edge (the rest is cut)
+// without ever scrolling the window, also on its last row; control bytes show
+// as their glyphs. Returns true when the text filled the row to its last column.
+bool writeWithinRow(std::string_view text);
+
 int readKey();                                          // presents the screen, then reads
 void refreshConsole();                                  // presents the screen now
 

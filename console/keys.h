@@ -7,6 +7,8 @@
 
 namespace key {
 constexpr int Enter = 13, Esc = 27, Backspace = 8, Tab = 9;
+// Ctrl with a letter gives 1 to 26: ctrl('T') is 20.
+constexpr int ctrl(char letter) { return letter & 0x1F; }
 // Scan codes of the extended keys.
 constexpr int F1 = 0x3B, F2 = 0x3C, Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B,
               Right = 0x4D, End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;

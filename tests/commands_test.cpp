@@ -37,7 +37,7 @@ using key::ext;
 constexpr int Up = ext(key::Up), Down = ext(key::Down), Home = ext(key::Home), End = ext(key::End), Del = ext(key::Del),
               AltT = ext(key::AltT), AltR = ext(key::AltR), AltD = ext(key::AltD), AltF = ext(key::AltF),
               F2 = ext(key::F2);
-constexpr int CtrlT = 20;
+constexpr int CtrlT = key::ctrl('T');
 
 class CommandsTest : public BrowserFixture {
 protected:

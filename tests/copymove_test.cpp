@@ -241,9 +241,9 @@ TEST_F(CopyMoveTest, AMoveThatStopsFinishesWhatArrived) {
     ASSERT_EQ(lastSlot(), 1);
     EXPECT_EQ(slotRecord(0).name, "B.ZIP");
     EXPECT_EQ(slotRecord(1).name, "C.ZIP");
-    EXPECT_TRUE(testBit(slotRecord(0).flags, Tagged));
-    EXPECT_TRUE(testBit(slotRecord(1).flags, Tagged));
-    EXPECT_TRUE(testBit(state.listStatus, Modified));
+    EXPECT_TRUE(isTagged(slotRecord(0)));
+    EXPECT_TRUE(isTagged(slotRecord(1)));
+    EXPECT_TRUE(isModified(state));
     EXPECT_TRUE(state.filesDeleted);
     EXPECT_EQ(readList(2), crlf("A.ZIP        Alpha\n"));
 

@@ -30,7 +30,7 @@ using key::ext;
 constexpr int Home = ext(key::Home), End = ext(key::End), Up = ext(key::Up), Down = ext(key::Down),
               Left = ext(key::Left), Right = ext(key::Right), Ins = ext(key::Ins), Del = ext(key::Del),
               F1 = ext(key::F1);
-constexpr int Bs = key::Backspace, Enter = key::Enter, Esc = key::Esc, CtrlY = 25;
+constexpr int Bs = key::Backspace, Enter = key::Enter, Esc = key::Esc, CtrlY = key::ctrl('Y');
 
 const std::string Sep(1, static_cast<char>(LineSeparator));
 

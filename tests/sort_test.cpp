@@ -27,7 +27,7 @@ namespace {
 using key::ext;
 
 constexpr int Down = ext(key::Down), End = ext(key::End);
-constexpr int CtrlD = 4, CtrlF = 6, CtrlS = 19;
+constexpr int CtrlD = key::ctrl('D'), CtrlF = key::ctrl('F'), CtrlS = key::ctrl('S');
 
 class SortTest : public BrowserFixture {
 protected:

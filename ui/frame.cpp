@@ -84,6 +84,13 @@ std::string boxRow(std::string_view text, std::size_t width) {
 
 std::string boxBottom(std::size_t width) { return cp437("╚") + cp437Repeated("═", static_cast<int>(width) + 2) + cp437("╝"); }
 
+int readListKey() {
+    int code = readKey();
+    if (code == 0) return key::ext(readKey());
+    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    return code;
+}
+
 bool readYesNo(Answer convention) {
     int code = readKey();
     if (code == 0) {

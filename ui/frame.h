@@ -28,6 +28,10 @@ std::string boxTop(std::size_t width);
 std::string boxRow(std::string_view text, std::size_t width);
 std::string boxBottom(std::size_t width);
 
+// Reads one key of a list screen: a plain key as its code with a to z folded
+// to A to Z, an extended key as key::ext(scan code).
+int readListKey();
+
 enum class Answer { DefaultYes, DefaultNo };
 // Reads one key of a question: [Y/n] (DefaultYes: Y or Enter is yes) or
 // [y/N] (DefaultNo: only Y is yes). An extended key is always no.
