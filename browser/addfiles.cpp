@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int NameFieldWidth = 12;
 
 enum class NameFit { Fits, NotInTheList, OutOfTheArea };
 
@@ -68,7 +67,7 @@ void tellLeftOut(const LeftOutFiles& leftOut) {
     for (const std::string& text : rows) drawBox(Column, row++, {boxRow(text, Width)});
     drawBox(Column, row, {boxBottom(Width)});
     gotoXY(Column + 2 + static_cast<int>(label.size()), row - 1);
-    writeText(boxText(leftOut.first, NameFieldWidth));
+    writeText(boxName(leftOut.first));
     waitForAnyKey();
 }
 

@@ -57,7 +57,7 @@ void drawBrowserRow(const BrowserState& state, int row) {
     std::string text;
     if (!comment) {
         text = record.name;
-        if (text.size() < 12) text.resize(12, ' ');
+        if (text.size() < DosNameWidth) text.resize(DosNameWidth, ' ');
         char sizeAndDate[40];
         if (record.size == 0) {
             std::snprintf(sizeAndDate, sizeof sizeAndDate, "    *Off-Line*    ");

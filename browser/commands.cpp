@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int NameFieldWidth = 12;   // the blank field of a question's name
 
 bool hasName(int slot) { return !slotRecord(slot).name.empty(); }
 bool onCdRom(const BrowserState& state) { return isCdRomArea(state.area); }
@@ -26,7 +25,7 @@ bool onCdRom(const BrowserState& state) { return isCdRomArea(state.area); }
 // Writes a name into the blank field of a box row, cut at the field.
 void writeNameAt(int column, int row, const std::string& name) {
     gotoXY(column, row);
-    writeText(boxText(name, NameFieldWidth));
+    writeText(boxName(name));
 }
 
 bool askAboutOne(const char* verb, const std::string& name) {
@@ -121,13 +120,13 @@ void toggleTagAndMoveDown(BrowserState& state) {
     moveBrowserDown(state);
 }
 
-void tagAllFiles(BrowserState& state) {
+void tagAllFiles(BrowserState&) {
     for (int slot = 0; slot <= lastSlot(); ++slot)
         if (hasName(slot)) setTagged(slotRecord(slot), true);
 }
 
 // A tagged comment line stays tagged: only entries with a name are untagged.
-void untagAllFiles(BrowserState& state) {
+void untagAllFiles(BrowserState&) {
     for (int slot = 0; slot <= lastSlot(); ++slot)
         if (hasName(slot)) setTagged(slotRecord(slot), false);
 }

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int NameWidth = 12;            // the blank field of a box's name
 constexpr int ProgressRefreshBlocks = 64;   // the byte count reaches the terminal every 64 KB
 
 // Why an entry was not carried over.
@@ -78,7 +77,7 @@ void tellProblem(const std::string& name, char operation, CopyProblem problem) {
                     cp437("║                                        ║"),
                     cp437("║                                        ║"),
                     cp437("╚") + cp437Repeated("═", 40) + cp437("╝")});
-    writeAt(29, 9, boxText(name, NameWidth));
+    writeAt(29, 9, boxName(name));
     ProblemText text = problemText(problem);
     writeAt(20, 10, text.first);
     writeAt(20, 11, text.second);
@@ -91,7 +90,7 @@ bool askReplace(const std::string& name) {
                     cp437("║ exists in the destination directory.   ║"),
                     cp437("║ Replace it with the new file? [Y/n]    ║"),
                     cp437("╚") + cp437Repeated("═", 40) + cp437("╝")});
-    writeAt(38, 9, boxText(name, NameWidth));
+    writeAt(38, 9, boxName(name));
     return readYesNo(Answer::DefaultYes);
 }
 
@@ -113,7 +112,7 @@ void drawProgressBox(const FileRecord& record, char operation) {
                     cp437("║ Total file-size      : ") + byteCountField(record.size) + cp437("║"),
                     cp437("║ Total bytes processed: ") + byteCountField(0) + cp437("║"),
                     cp437("╚") + cp437Repeated("═", 40) + cp437("╝")});
-    writeAt(25, 9, boxText(record.name, NameWidth));
+    writeAt(25, 9, boxName(record.name));
 }
 
 void showBytesProcessed(long long total) { writeAt(43, 11, byteCountField(total)); }
@@ -290,7 +289,7 @@ void tellMoveKeptFiles(const BrowserState& state, int count, const std::string& 
     const char* why = isCdRomArea(state.area) ? "this area lies on CD-ROM." : "this area has a list of its own.";
     drawBox(18, 9, {boxTop(Width), boxRow(first, Width), boxRow("they stay here with their entries, as", Width),
                     boxRow(why, Width), boxBottom(Width)});
-    if (count == 1) writeAt(29, 10, boxText(name, NameWidth));
+    if (count == 1) writeAt(29, 10, boxName(name));
     waitForAnyKey();
 }
 

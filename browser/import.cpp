@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int NameFieldWidth = 12;
 constexpr char Separator = static_cast<char>(LineSeparator);
 constexpr char EndOfFileMark = 0x1A;
 
@@ -82,7 +81,7 @@ void showReadingBox(const std::string& name) {
                     cp437("║ Reading FILE_ID.DIZ from              ║"),
                     cp437("╚═══════════════════════════════════════╝")});
     gotoXY(47, 10);
-    writeText(boxText(name, NameFieldWidth));
+    writeText(boxName(name));
 }
 
 void tellDizCut(const std::string& name) {
@@ -92,7 +91,7 @@ void tellDizCut(const std::string& name) {
                     cp437("║ that fit were taken.                  ║"),
                     cp437("╚═══════════════════════════════════════╝")});
     gotoXY(37, 10);
-    writeText(boxText(name, NameFieldWidth));
+    writeText(boxName(name));
     waitForAnyKey();
 }
 
@@ -279,7 +278,7 @@ ArchiveFailures archiveFailures;
 bool tellArchiveFailures() {
     if (archiveFailures.count == 0) return false;
     const auto [first, second] = twoRowsOf(archiveFailures.firstReason);
-    const std::string name = boxText(archiveFailures.firstName, NameFieldWidth);
+    const std::string name = boxName(archiveFailures.firstName);
     const std::string top = boxTop(BoxWidth), bottom = boxBottom(BoxWidth);
     auto row = [](const std::string& text) { return boxRow(text, BoxWidth); };
     if (archiveFailures.count == 1) {
@@ -304,7 +303,7 @@ void tellCounterCut(const std::string& name) {
                     cp437("║ the lines that fit were taken.        ║"),
                     cp437("╚═══════════════════════════════════════╝")});
     gotoXY(37, 10);
-    writeText(boxText(name, NameFieldWidth));
+    writeText(boxName(name));
     waitForAnyKey();
 }
 

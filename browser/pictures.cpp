@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int NameFieldWidth = 12;
 constexpr int StartOfFrame = 0xC0;   // the baseline frame marker follows an 0xFF
 
 enum class PictureKind { None, Jfif, Gif };
@@ -73,7 +72,7 @@ void showReadingBox(const std::string& name) {
                     cp437("║ Reading picture size of              ║"),
                     cp437("╚══════════════════════════════════════╝")});
     gotoXY(46, 10);
-    writeText(boxText(name, NameFieldWidth));
+    writeText(boxName(name));
 }
 
 // Drawn over the reading box, which it covers.
@@ -84,7 +83,7 @@ void tellSizeDoesNotFit(const std::string& name) {
                     cp437("║ stays as it is.                       ║"),
                     cp437("╚═══════════════════════════════════════╝")});
     gotoXY(42, 10);
-    writeText(boxText(name, NameFieldWidth));
+    writeText(boxName(name));
     waitForAnyKey();
 }
 

@@ -15,6 +15,10 @@ void clearDriveMap();
 // climbs from the current directory.
 std::string hostPath(std::string_view dosPath);
 
+// The width of a DOS name: eight characters, a dot and three. Rows of lists
+// pad names to it, and boxes leave a field of it for a name.
+constexpr int DosNameWidth = 12;
+
 // Names on disk match without regard to the case of ASCII letters only,
 // whatever the locale.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);

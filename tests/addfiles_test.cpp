@@ -50,7 +50,7 @@ protected:
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
     }
-    std::vector<std::string> names(const BrowserState& state) const {
+    std::vector<std::string> names(const BrowserState&) const {
         std::vector<std::string> all;
         for (int slot = 0; slot <= lastSlot(); ++slot) all.push_back(slotRecord(slot).name);
         return all;

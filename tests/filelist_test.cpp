@@ -26,7 +26,7 @@ struct Entry {
     std::string name;
     std::string description;
     int32_t flags = 0;
-    int32_t size = 0;
+    int64_t size = 0;
     bool operator==(const Entry&) const = default;
 };
 

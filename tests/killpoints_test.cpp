@@ -41,8 +41,10 @@ protected:
     }
 };
 
-#define SKIP_UNLESS_TRACED(points) \
-    if ((points) < 0) GTEST_SKIP() << "processes cannot be traced here"
+#define SKIP_UNLESS_TRACED(points)                           \
+    if ((points) < 0) {                                      \
+        GTEST_SKIP() << "processes cannot be traced here"; \
+    }
 
 TEST_F(KillPoints, ASaveAlwaysLeavesTheListAndABackup) {
     const std::string oldList = "OLD.ZIP      the list before\r\n";
@@ -61,7 +63,9 @@ TEST_F(KillPoints, ASaveAlwaysLeavesTheListAndABackup) {
         const std::string backup = readHostFile(upload() + "FILES.BAK");
         EXPECT_TRUE(list == oldList || list == newList) << list;
         EXPECT_TRUE(backup == oldBackup || backup == oldList) << backup;
-        if (list == newList) EXPECT_EQ(backup, oldList);
+        if (list == newList) {
+            EXPECT_EQ(backup, oldList);
+        }
         EXPECT_EQ(namesAfterCleanUp(upload()), (std::set<std::string>{"FILES.BAK", "FILES.BBS"}));
     });
     SKIP_UNLESS_TRACED(points);
@@ -82,7 +86,9 @@ TEST_F(KillPoints, ACopyIsWholeOrNotThere) {
     int points = killAtEverySystemCall(prepare, copy, [&](int point) {
         SCOPED_TRACE("killed at system call " + std::to_string(point));
         std::set<std::string> left = namesAfterCleanUp(util());
-        if (left.count("GAME.ZIP")) EXPECT_EQ(readHostFile(util() + "GAME.ZIP"), bytes);
+        if (left.count("GAME.ZIP")) {
+            EXPECT_EQ(readHostFile(util() + "GAME.ZIP"), bytes);
+        }
         left.erase("GAME.ZIP");
         EXPECT_TRUE(left.empty()) << *left.begin();
     });
@@ -114,8 +120,12 @@ TEST_F(KillPoints, AMoveLosesNoFile) {
         for (const std::string& name : names) {
             bool here = source.count(name) != 0, there = destination.count(name) != 0;
             EXPECT_TRUE(here || there) << name << " is lost";
-            if (here) EXPECT_EQ(readHostFile(upload() + name), "the file " + name);
-            if (there) EXPECT_EQ(readHostFile(util() + name), "the file " + name);
+            if (here) {
+                EXPECT_EQ(readHostFile(upload() + name), "the file " + name);
+            }
+            if (there) {
+                EXPECT_EQ(readHostFile(util() + name), "the file " + name);
+            }
             source.erase(name);
             destination.erase(name);
         }

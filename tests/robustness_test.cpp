@@ -125,7 +125,7 @@ protected:
     // A list marked truncated is refused and stays as it was, with no backup;
     // any other list is saved with the original as backup, and saving what
     // the saved list reads back as gives the same bytes again.
-    void expectNoDataLost(int count, const std::string& original) {
+    void expectNoDataLost(const std::string& original) {
         std::filesystem::remove(backupPath());
         if (fileTable.damage != ListDamage::None) {
             EXPECT_FALSE(save());
@@ -137,7 +137,7 @@ protected:
         ASSERT_TRUE(save());
         EXPECT_TRUE(sameText(readHostFile(backupPath()), original));
         const std::string firstSave = readList(1);
-        int again = readFileList(1, 0);
+        readFileList(1);
         EXPECT_EQ(fileTable.damage, ListDamage::None);
         ASSERT_TRUE(save());
         EXPECT_TRUE(sameText(readList(1), firstSave));
@@ -180,8 +180,8 @@ TEST_F(ListRobustness, RandomListsStayInsideTheTableAndAreSavedFaithfullyOrNotAt
         const bool withZeros = seed % 5 == 0;
         std::string list = seed % 2 ? hostileBytes(rng, static_cast<size_t>(below(rng, 6000)), seed % 3 == 0, withZeros)
                                     : hostileListLines(rng, withZeros);
-        int count = readChecked(list);
-        expectNoDataLost(count, list);
+        readChecked(list);
+        expectNoDataLost(list);
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(savedLists, 120);   // most lists are saved, not only refused
@@ -240,7 +240,7 @@ TEST_F(ListRobustness, OversizedListsAtTheEdgesOfTheTable) {
         EXPECT_EQ(fileTable.damage != ListDamage::None, c.damaged);
         EXPECT_EQ(slotRecord(0).name.size(), c.firstNameLength);
         EXPECT_EQ(slotDescription(0).size(), c.firstDescriptionLength);
-        expectNoDataLost(count, c.list);
+        expectNoDataLost(c.list);
         if (HasFatalFailure()) return;
     }
 }

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "os/paths.h"
 
 void useDefaultColors() {
     setTextColor(settings.defaultColor.foreground);
@@ -73,6 +74,8 @@ std::string boxText(std::string_view text, std::size_t width) {
         if (ch == '\a' || ch == '\b' || ch == '\n' || ch == '\r') ch = ' ';
     return shown;
 }
+
+std::string boxName(std::string_view name) { return boxText(name, DosNameWidth); }
 
 std::string boxTop(std::size_t width) { return cp437("╔") + cp437Repeated("═", static_cast<int>(width) + 2) + cp437("╗"); }
 

@@ -21,6 +21,9 @@ void drawBox(int column, int row, std::initializer_list<std::string_view> lines)
 // row and inside the box.
 std::string boxText(std::string_view text, std::size_t width);
 
+// A name for the field that a box leaves for it: cut to DosNameWidth.
+std::string boxName(std::string_view name);
+
 // The lines of a box whose text rows hold `width` characters between "║ "
 // and " ║": the top border, a text row (the text cut or filled with blanks
 // to the width), the bottom border. All CP437.
