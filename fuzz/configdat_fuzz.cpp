@@ -12,8 +12,8 @@
 #include "console/console.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "tools/bbsbuilder.h"
+#include "tools/helpcompiler.h"
 #include "ui/exitscreen.h"
-#include "ui/help.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "console/console.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "tools/bbsbuilder.h"
+#include "tools/helpcompiler.h"
 #include "ui/help.h"
+#include "ui/helpformat.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "console/cp437.h"
 #include "tests/support/consolefixture.h"
 #include "tools/bbsbuilder.h"
+#include "tools/helpcompiler.h"
 #include "ui/help.h"
 
 namespace {

@@ -35,6 +35,7 @@
 #include "ui/exitscreen.h"
 #include "ui/frame.h"
 #include "ui/help.h"
+#include "ui/helpformat.h"
 
 namespace {
 

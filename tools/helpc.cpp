@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "ui/help.h"
+#include "tools/helpcompiler.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,11 +1,7 @@
-// The help viewer over MORVANTI.HLP, and the compiler of its readable source.
+// The help viewer over MORVANTI.HLP (its layout: ui/helpformat.h; its
+// compiler: tools/helpcompiler.h).
 #pragma once
 #include <string>
-
-constexpr int HelpIndexEntries = 16;
-constexpr int HelpRecordSize = 77;
-constexpr int HelpLineMax = 72;
-constexpr int HelpScreenLines = 17;
 
 // Shows a help page in a popup box in the current window (pages below 90 wait
 // for a key at each screen's end). The pages come from MORVANTI.HLP of the
@@ -17,7 +13,3 @@ void showHelpPage(int page);
 // unknown). Tests set another directory; an empty text returns to the default.
 std::string installedHelpDirectory();
 void setInstalledHelpDirectory(const std::string& directory);
-
-// Compiles the help source into the bytes of MORVANTI.HLP. On a fault returns
-// false with `error` naming the line.
-bool compileHelpSource(const std::string& source, std::string& helpFile, std::string& error);
