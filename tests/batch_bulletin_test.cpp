@@ -14,6 +14,7 @@
 #include "areas/filetable.h"
 #include "batch/batch.h"
 #include "batch/bulletin.h"
+#include "batch/run.h"
 #include "console/cp437.h"
 #include "tests/support/bbsfixture.h"
 
@@ -40,25 +41,27 @@ protected:
 
     // Ranks the (name, description) entries of the area numbered `number`, as
     // a batch run hands them over.
-    static void rankEntries(int number, const std::vector<std::pair<const char*, const char*>>& entries) {
+    void rankEntries(int number, const std::vector<std::pair<const char*, const char*>>& entries) {
         AreaRecord area{};
         area.areaNumber = static_cast<int16_t>(number);
-        startAreaRanking(area);
+        startAreaRanking(run.downloads, area);
         for (const auto& [name, description] : entries) {
             FileRecord record;
             record.name = name;
             record.size = 1;
             record.flags = name[0] == '\0' ? CommentLineFlag : 0;
             record.description = description;
-            rankEntryDownloads(record);
+            rankEntryDownloads(run.downloads, record);
         }
     }
 
     std::string runQuietly(const char* commandLine) {
         testing::internal::CaptureStdout();
-        runBatchMode(commandLine);
+        runBatchMode(run, commandLine);
         return testing::internal::GetCapturedStdout();
     }
+
+    BatchRun run;
 
     std::string file(const char* name) const { return readHostFile(tempDir + "/" + name); }
 };
@@ -233,7 +236,7 @@ TEST_F(BulletinTest, CounterThatCommandsKeepInFront) {
 }
 
 TEST_F(BulletinTest, TiesKeepTheOrderOfTheWalk) {
-    clearDownloadTable();
+    clearDownloadRanking(run.downloads);
     rankEntries(4, {{"FIRST.ZIP", "[10]"}, {"SECOND.ZIP", "[10]"}, {"", "[20] a comment line"}, {"ZERO.ZIP", "[0]"}});
     rankEntries(9, {{"THIRD.ZIP", "[10]"}, {"BIG.ZIP", "[11]"}});
 
@@ -241,16 +244,16 @@ TEST_F(BulletinTest, TiesKeepTheOrderOfTheWalk) {
     const uint32_t counts[] = {20, 11, 10, 10, 10};
     const int32_t areas[] = {4, 9, 4, 4, 9};
     for (int place = 0; place < 5; ++place) {
-        EXPECT_EQ(topDownloads[place].fileName, names[place]) << place;
-        EXPECT_EQ(topDownloads[place].downloads, counts[place]) << place;
-        EXPECT_EQ(topDownloads[place].area, areas[place]) << place;
+        EXPECT_EQ(run.downloads.places[place].fileName, names[place]) << place;
+        EXPECT_EQ(run.downloads.places[place].downloads, counts[place]) << place;
+        EXPECT_EQ(run.downloads.places[place].area, areas[place]) << place;
     }
-    EXPECT_EQ(topDownloads[5].downloads, 0u);   // a count of 0 never enters
-    EXPECT_EQ(topDownloads[5].fileName, "");
+    EXPECT_EQ(run.downloads.places[5].downloads, 0u);   // a count of 0 never enters
+    EXPECT_EQ(run.downloads.places[5].fileName, "");
 }
 
 TEST_F(BulletinTest, FullTableTakesOnlyHigherCounts) {
-    clearDownloadTable();
+    clearDownloadRanking(run.downloads);
     std::vector<std::string> names;
     for (int i = 0; i < 25; ++i)
         names.push_back("F" + std::to_string(i) + ".ZIP");
@@ -258,9 +261,9 @@ TEST_F(BulletinTest, FullTableTakesOnlyHigherCounts) {
         rankEntries(1, {{names[static_cast<size_t>(i)].c_str(), "[10]"}});
     }
     rankEntries(2, {{"EQUAL.ZIP", "[10]"}, {"HIGHER.ZIP", "[11]"}});
-    EXPECT_EQ(topDownloads[0].fileName, "HIGHER.ZIP");
-    EXPECT_EQ(topDownloads[24].fileName, "F23.ZIP");   // F24 dropped out
-    for (const TopDownloadEntry& entry : topDownloads)
+    EXPECT_EQ(run.downloads.places[0].fileName, "HIGHER.ZIP");
+    EXPECT_EQ(run.downloads.places[24].fileName, "F23.ZIP");   // F24 dropped out
+    for (const TopDownloadEntry& entry : run.downloads.places)
         EXPECT_NE(entry.fileName, "EQUAL.ZIP");
 }
 
@@ -316,8 +319,8 @@ TEST_F(BulletinTest, SecondRunStartsAfresh) {
     writeList(1, crlf("ONE.ZIP      [7]\n"));
     runQuietly("BestDownload");
     runQuietly("BestDownload");
-    EXPECT_EQ(topDownloads[0].fileName, "ONE.ZIP");
-    EXPECT_EQ(topDownloads[1].fileName, "");
+    EXPECT_EQ(run.downloads.places[0].fileName, "ONE.ZIP");
+    EXPECT_EQ(run.downloads.places[1].fileName, "");
 }
 
 }  // namespace

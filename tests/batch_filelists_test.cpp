@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "batch/batch.h"
 #include "batch/filelists.h"
+#include "batch/run.h"
 #include "console/cp437.h"
 #include "os/clock.h"
 #include "os/files.h"
@@ -65,6 +66,7 @@ protected:
     }
 
     std::string allList() const { return readHostFile(tempDir + "/LISTS/ALLFILES.TXT"); }
+    BatchRun run;
     std::string newList() const { return readHostFile(tempDir + "/LISTS/NEWFILES.TXT"); }
 
     // Uploads with every kind of FILES.BBS line, a CD-ROM area, an excluded
@@ -182,7 +184,7 @@ protected:
 TEST_F(FileListTest, ListsWithAreaInformation) {
     buildSampleBbs();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runBatchMode("FileList"), 0);
+    EXPECT_EQ(runBatchMode(run, "FileList"), 0);
     std::string console = testing::internal::GetCapturedStdout();
 
     std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", ""};
@@ -202,7 +204,7 @@ TEST_F(FileListTest, ListsWithAreaInformation) {
 
     EXPECT_EQ(allList(), fileOf(all));
     EXPECT_EQ(newList(), fileOf(expectedNewList()));
-    EXPECT_EQ(listTotals.newCount, 6u);
+    EXPECT_EQ(run.lists.totals.newCount, 6u);
 
     auto areaLine = [](std::string text, const char* count) {
         text.resize(67, ' ');
@@ -220,7 +222,7 @@ TEST_F(FileListTest, ListsWithoutAreaInformation) {
     buildSampleBbs();
     settings.showAreaInfo = 0;
     testing::internal::CaptureStdout();
-    runBatchMode("filelist");
+    runBatchMode(run, "filelist");
     testing::internal::GetCapturedStdout();
 
     std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", "", "", " " + S78, ""};
@@ -243,7 +245,7 @@ TEST_F(FileListTest, NoNewFileLeavesTheNewListWithHeaderAndTotal) {
     writeList(1, crlf("ANCIENT.ARC  From the old days\n"));
     addFile(1, "ANCIENT.ARC", 640, localNoon(1998, 5, 12));   // eight days before today
     testing::internal::CaptureStdout();
-    runBatchMode("FileList");
+    runBatchMode(run, "FileList");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(newList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", "", "", " " + D78, "",
                                  " A total of 0 file(s) found, with a size of 0 bytes.", "", " " + S78}));
@@ -257,14 +259,14 @@ TEST_F(FileListTest, NewFilesDaysZeroTakesOnlyTodayAndLater) {
     addFile(1, "TODAY.ZIP", 2, localNoon(1998, 5, 20));
     addFile(1, "TOMORROW.ZIP", 3, localNoon(1998, 5, 21));
     testing::internal::CaptureStdout();
-    runBatchMode("FileList");
+    runBatchMode(run, "FileList");
     testing::internal::GetCapturedStdout();
     std::string all = allList();
     EXPECT_NE(all.find("YESTERDY.ZIP       1 19-05-98  x\r\n"), std::string::npos);
     EXPECT_NE(all.find("TODAY.ZIP          2 20-05-98* x\r\n"), std::string::npos);
     EXPECT_NE(all.find("TOMORROW.ZIP       3 21-05-98* x\r\n"), std::string::npos);
-    EXPECT_EQ(listTotals.newCount, 2u);
-    EXPECT_EQ(listTotals.newSize, 5u);
+    EXPECT_EQ(run.lists.totals.newCount, 2u);
+    EXPECT_EQ(run.lists.totals.newSize, 5u);
 }
 
 // December and January files at the head of an area, compared across the year
@@ -304,7 +306,7 @@ TEST_F(FileListTest, MonthsAndDayNumbersAcrossTheYearEnd) {
         }
         writeList(1, crlf(list));
         testing::internal::CaptureStdout();
-        runBatchMode("FileList");
+        runBatchMode(run, "FileList");
         testing::internal::GetCapturedStdout();
 
         std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", ""};
@@ -315,7 +317,7 @@ TEST_F(FileListTest, MonthsAndDayNumbersAcrossTheYearEnd) {
         size_t newFiles = 0;
         for (const std::string& line : c.lines)
             newFiles += line[29] == '*' ? 1 : 0;
-        EXPECT_EQ(listTotals.newCount, newFiles) << c.today.year;
+        EXPECT_EQ(run.lists.totals.newCount, newFiles) << c.today.year;
     }
 }
 
@@ -333,14 +335,14 @@ TEST_F(FileListTest, SizesBeyondFourGigabytesAreListedAndSummedWhole) {
     }
     addFile(1, "TINY.TXT", 2, localNoon(1998, 1, 1));
     testing::internal::CaptureStdout();
-    runBatchMode("FileList");
+    runBatchMode(run, "FileList");
     testing::internal::GetCapturedStdout();
     std::string all = allList();
     EXPECT_NE(all.find("HUGE1.ISO   4500000000 01-01-98  one\r\n"), std::string::npos) << all;
     EXPECT_NE(all.find("HUGE2.ISO   2147483648 01-01-98  two\r\n"), std::string::npos) << all;
     EXPECT_NE(all.find(" 3 file(s) found, with a size of 6,647,483,650 bytes.\r\n"), std::string::npos);
     EXPECT_NE(all.find(" A total of 3 file(s) found, with a size of 6,647,483,650 bytes.\r\n"), std::string::npos);
-    EXPECT_EQ(listTotals.allSize, 6647483650u);
+    EXPECT_EQ(run.lists.totals.allSize, 6647483650u);
 }
 
 // Both lists are emptied as soon as the command word is read, even when the
@@ -348,7 +350,7 @@ TEST_F(FileListTest, SizesBeyondFourGigabytesAreListedAndSummedWhole) {
 TEST_F(FileListTest, CdAndNoCdLeaveListsWithHeadersOnly) {
     writeHostFile(tempDir + "/LISTS/ALLFILES.TXT", "old contents");
     testing::internal::CaptureStdout();
-    runBatchMode("FileList CD NoCD");
+    runBatchMode(run, "FileList CD NoCD");
     std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(console, "Entering command-line processing mode.\n\n"
                        "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
@@ -359,7 +361,7 @@ TEST_F(FileListTest, CdAndNoCdLeaveListsWithHeadersOnly) {
 TEST_F(FileListTest, MissingSysfileStillWritesTheTotals) {
     std::filesystem::remove(tempDir + "/LORA/SYSFILE.DAT");
     testing::internal::CaptureStdout();
-    runBatchMode("FileList");
+    runBatchMode(run, "FileList");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Entering command-line processing mode.\n\n");
     EXPECT_EQ(allList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", "", "", " " + D78, "",
                                  " A total of 0 file(s) found, with a size of 0 bytes.", "", " " + S78}));
@@ -372,7 +374,7 @@ TEST_F(FileListTest, WrappedDescriptionOfTheReferenceExample) {
                       "users alike\n"));
     addFile(1, "FILE.ZIP", 12345, localNoon(1996, 2, 1));
     testing::internal::CaptureStdout();
-    runBatchMode("FileList");
+    runBatchMode(run, "FileList");
     testing::internal::GetCapturedStdout();
     EXPECT_NE(allList().find("\r\n\r\nFILE.ZIP       12345 01-02-96* A very useful archive of things that does many\r\n"
                              "                               things for the sysop and users alike\r\n\r\n"),
@@ -408,7 +410,7 @@ TEST_F(FileListTest, FilesAreLookedUpWithoutRegardToCase) {
                       "DUP.ZIP      f\nSUBDIR.ZIP   g\nlink.zip     h\nDANGLING.ZIP i\n..\\OUTSIDE.ZIP j\n"
                       "../OUTSIDE.ZIP k\n"));
     testing::internal::CaptureStdout();
-    runBatchMode("FileList");
+    runBatchMode(run, "FileList");
     testing::internal::GetCapturedStdout();
     for (const char* line : {"GAME.ZIP          11 02-01-98  a", "readme.txt        22 02-01-98  b",
                              "README.TXT        33 02-01-98  c", "readMe.tXt        33 02-01-98  d",
