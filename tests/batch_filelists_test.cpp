@@ -1,7 +1,6 @@
 // The all-files and new-files lists of "FileList", compared byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,13 +9,11 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "batch/batch.h"
 #include "batch/filelists.h"
-#include "batch/run.h"
 #include "console/cp437.h"
 #include "os/clock.h"
 #include "os/files.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/batchfixture.h"
 
 namespace {
 
@@ -49,26 +46,8 @@ const std::string Word60 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 const std::string LongComment =
     "This comment line is long enough to wrap past the eightieth column of the list file, see.";
 
-class FileListTest : public BbsFixture {
+class FileListTest : public BatchFixture {
 protected:
-    void SetUp() override {
-        BbsFixture::SetUp();
-        std::snprintf(settings.allFilesList, sizeof settings.allFilesList, "C:\\LISTS\\ALLFILES.TXT");
-        std::snprintf(settings.newFilesList, sizeof settings.newFilesList, "C:\\LISTS\\NEWFILES.TXT");
-        std::filesystem::create_directories(tempDir + "/LISTS");
-        settings.newFilesDays = 7;
-        settings.maxLevel = 64;
-        fixDateTime(LocalDateTime{1998, 5, 20, 3, 0, 0});
-    }
-    void TearDown() override {
-        clearFixedDateTime();
-        BbsFixture::TearDown();
-    }
-
-    std::string allList() const { return readHostFile(tempDir + "/LISTS/ALLFILES.TXT"); }
-    BatchRun run;
-    std::string newList() const { return readHostFile(tempDir + "/LISTS/NEWFILES.TXT"); }
-
     // Uploads with every kind of FILES.BBS line, a CD-ROM area, an excluded
     // area, an area without a list and an area of old files only.
     void buildSampleBbs() {
@@ -183,9 +162,8 @@ protected:
 
 TEST_F(FileListTest, ListsWithAreaInformation) {
     buildSampleBbs();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(runBatchMode(run, "FileList"), 0);
-    std::string console = testing::internal::GetCapturedStdout();
+    BatchResult r = run("FileList");
+    EXPECT_EQ(r.exitCode, 0);
 
     std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", ""};
     append(all, areaHeader(" Area# 1 - Uploads"));
@@ -204,26 +182,19 @@ TEST_F(FileListTest, ListsWithAreaInformation) {
 
     EXPECT_EQ(allList(), fileOf(all));
     EXPECT_EQ(newList(), fileOf(expectedNewList()));
-    EXPECT_EQ(run.lists.totals.newCount, 6u);
+    EXPECT_EQ(lastRun.lists.totals.newCount, 6u);
 
-    auto areaLine = [](std::string text, const char* count) {
-        text.resize(67, ' ');
-        return text + count + "\n";
-    };
-    EXPECT_EQ(console, "Entering command-line processing mode.\n\n" +
-                           areaLine("    1 - Uploads", "15 file(s)") +
-                           areaLine("   12 - CD-ROM Collection", "2 file(s)") +
-                           areaLine("   20 - Sysop only", "(excluded)") +
-                           areaLine("   30 - Empty area", "0 file(s)") +
-                           areaLine("   40 - Old stuff", "1 file(s)"));
+    EXPECT_EQ(r.console, EnteringBatchMode + areaLine("    1 - Uploads", "15 file(s)") +
+                             areaLine("   12 - CD-ROM Collection", "2 file(s)") +
+                             areaLine("   20 - Sysop only", "(excluded)") +
+                             areaLine("   30 - Empty area", "0 file(s)") +
+                             areaLine("   40 - Old stuff", "1 file(s)"));
 }
 
 TEST_F(FileListTest, ListsWithoutAreaInformation) {
     buildSampleBbs();
     settings.showAreaInfo = 0;
-    testing::internal::CaptureStdout();
-    runBatchMode(run, "filelist");
-    testing::internal::GetCapturedStdout();
+    run("filelist");
 
     std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", "", "", " " + S78, ""};
     append(all, uploadEntries());
@@ -244,9 +215,7 @@ TEST_F(FileListTest, NoNewFileLeavesTheNewListWithHeaderAndTotal) {
     setAreas({{"Old stuff", 40, "C:\\LORA\\FILES\\OLD\\", "", 0, 0, false}});
     writeList(1, crlf("ANCIENT.ARC  From the old days\n"));
     addFile(1, "ANCIENT.ARC", 640, localNoon(1998, 5, 12));   // eight days before today
-    testing::internal::CaptureStdout();
-    runBatchMode(run, "FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     EXPECT_EQ(newList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", "", "", " " + D78, "",
                                  " A total of 0 file(s) found, with a size of 0 bytes.", "", " " + S78}));
 }
@@ -258,15 +227,13 @@ TEST_F(FileListTest, NewFilesDaysZeroTakesOnlyTodayAndLater) {
     addFile(1, "YESTERDY.ZIP", 1, localNoon(1998, 5, 19));
     addFile(1, "TODAY.ZIP", 2, localNoon(1998, 5, 20));
     addFile(1, "TOMORROW.ZIP", 3, localNoon(1998, 5, 21));
-    testing::internal::CaptureStdout();
-    runBatchMode(run, "FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     std::string all = allList();
     EXPECT_NE(all.find("YESTERDY.ZIP       1 19-05-98  x\r\n"), std::string::npos);
     EXPECT_NE(all.find("TODAY.ZIP          2 20-05-98* x\r\n"), std::string::npos);
     EXPECT_NE(all.find("TOMORROW.ZIP       3 21-05-98* x\r\n"), std::string::npos);
-    EXPECT_EQ(run.lists.totals.newCount, 2u);
-    EXPECT_EQ(run.lists.totals.newSize, 5u);
+    EXPECT_EQ(lastRun.lists.totals.newCount, 2u);
+    EXPECT_EQ(lastRun.lists.totals.newSize, 5u);
 }
 
 // December and January files at the head of an area, compared across the year
@@ -305,9 +272,7 @@ TEST_F(FileListTest, MonthsAndDayNumbersAcrossTheYearEnd) {
             addFile(1, name, 1, localNoon(c.files[i].year, c.files[i].month, c.files[i].day));
         }
         writeList(1, crlf(list));
-        testing::internal::CaptureStdout();
-        runBatchMode(run, "FileList");
-        testing::internal::GetCapturedStdout();
+        run("FileList");
 
         std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", ""};
         append(all, areaHeader(" Area# 1 - Uploads"));
@@ -317,7 +282,7 @@ TEST_F(FileListTest, MonthsAndDayNumbersAcrossTheYearEnd) {
         size_t newFiles = 0;
         for (const std::string& line : c.lines)
             newFiles += line[29] == '*' ? 1 : 0;
-        EXPECT_EQ(run.lists.totals.newCount, newFiles) << c.today.year;
+        EXPECT_EQ(lastRun.lists.totals.newCount, newFiles) << c.today.year;
     }
 }
 
@@ -334,35 +299,28 @@ TEST_F(FileListTest, SizesBeyondFourGigabytesAreListedAndSummedWhole) {
         setHostFileTime(path, localNoon(1998, 1, 1));
     }
     addFile(1, "TINY.TXT", 2, localNoon(1998, 1, 1));
-    testing::internal::CaptureStdout();
-    runBatchMode(run, "FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     std::string all = allList();
     EXPECT_NE(all.find("HUGE1.ISO   4500000000 01-01-98  one\r\n"), std::string::npos) << all;
     EXPECT_NE(all.find("HUGE2.ISO   2147483648 01-01-98  two\r\n"), std::string::npos) << all;
     EXPECT_NE(all.find(" 3 file(s) found, with a size of 6,647,483,650 bytes.\r\n"), std::string::npos);
     EXPECT_NE(all.find(" A total of 3 file(s) found, with a size of 6,647,483,650 bytes.\r\n"), std::string::npos);
-    EXPECT_EQ(run.lists.totals.allSize, 6647483650u);
+    EXPECT_EQ(lastRun.lists.totals.allSize, 6647483650u);
 }
 
 // Both lists are emptied as soon as the command word is read, even when the
 // options then fail.
 TEST_F(FileListTest, CdAndNoCdLeaveListsWithHeadersOnly) {
     writeHostFile(tempDir + "/LISTS/ALLFILES.TXT", "old contents");
-    testing::internal::CaptureStdout();
-    runBatchMode(run, "FileList CD NoCD");
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(console, "Entering command-line processing mode.\n\n"
-                       "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
+    EXPECT_EQ(run("FileList CD NoCD").console,
+              EnteringBatchMode + "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
     EXPECT_EQ(allList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", ""}));
     EXPECT_EQ(newList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", ""}));
 }
 
 TEST_F(FileListTest, MissingSysfileStillWritesTheTotals) {
     std::filesystem::remove(tempDir + "/LORA/SYSFILE.DAT");
-    testing::internal::CaptureStdout();
-    runBatchMode(run, "FileList");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Entering command-line processing mode.\n\n");
+    EXPECT_EQ(run("FileList").console, EnteringBatchMode);
     EXPECT_EQ(allList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", "", "", " " + D78, "",
                                  " A total of 0 file(s) found, with a size of 0 bytes.", "", " " + S78}));
 }
@@ -373,9 +331,7 @@ TEST_F(FileListTest, WrappedDescriptionOfTheReferenceExample) {
     writeList(1, crlf("FILE.ZIP     A very useful archive of things that does many things for the sysop and "
                       "users alike\n"));
     addFile(1, "FILE.ZIP", 12345, localNoon(1996, 2, 1));
-    testing::internal::CaptureStdout();
-    runBatchMode(run, "FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     EXPECT_NE(allList().find("\r\n\r\nFILE.ZIP       12345 01-02-96* A very useful archive of things that does many\r\n"
                              "                               things for the sysop and users alike\r\n\r\n"),
               std::string::npos);
@@ -409,9 +365,7 @@ TEST_F(FileListTest, FilesAreLookedUpWithoutRegardToCase) {
     writeList(1, crlf("GAME.ZIP     a\nreadme.txt   b\nREADME.TXT   c\nreadMe.tXt   d\n.hidden      e\n"
                       "DUP.ZIP      f\nSUBDIR.ZIP   g\nlink.zip     h\nDANGLING.ZIP i\n..\\OUTSIDE.ZIP j\n"
                       "../OUTSIDE.ZIP k\n"));
-    testing::internal::CaptureStdout();
-    runBatchMode(run, "FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     for (const char* line : {"GAME.ZIP          11 02-01-98  a", "readme.txt        22 02-01-98  b",
                              "README.TXT        33 02-01-98  c", "readMe.tXt        33 02-01-98  d",
                              ".hidden              Off-Line  e", "DUP.ZIP           66 02-01-98  f",
