@@ -7,7 +7,6 @@
 
 #include "config/settings.h"
 #include "areas/arearecord.h"
-#include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "batch/bulletin.h"
 #include "batch/compress.h"

@@ -402,7 +402,11 @@ TEST(FileDates, FollowLocalTimeAcrossClockChanges) {
                 expectedClock =
                     static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
             }
-            if (date != expectedDate || clock != expectedClock) {
+            // Taken apart again, the date gives the local day, month and year.
+            bool partsRight = local.tm_year < 80 || local.tm_year > 207 ||
+                              (fatDay(date) == local.tm_mday && fatMonth(date) == local.tm_mon + 1 &&
+                               fatYear(date) == 1900 + local.tm_year);
+            if (date != expectedDate || clock != expectedClock || !partsRight) {
                 if (++wrong < 5) ADD_FAILURE() << "time " << t << ": " << date << " " << clock;
             }
         }
@@ -413,6 +417,24 @@ TEST(FileDates, FollowLocalTimeAcrossClockChanges) {
     else
         unsetenv("TZ");
     tzset();
+}
+
+// The parts of stored dates, damaged ones too (month 0 or 15, day 0), over
+// the whole width of each field.
+TEST(FileDates, PartsOfStoredDates) {
+    struct Case {
+        uint16_t date;
+        int day, month, year;
+    };
+    for (const Case& c : std::vector<Case>{{0x0000, 0, 0, 1980},
+                                           {0xFFFF, 31, 15, 2107},
+                                           {(18 << 9) | (5 << 5) | 20, 20, 5, 1998},
+                                           {(127 << 9) | 1, 1, 0, 2107},
+                                           {(1 << 9) | (12 << 5), 0, 12, 1981}}) {
+        EXPECT_EQ(fatDay(c.date), c.day) << c.date;
+        EXPECT_EQ(fatMonth(c.date), c.month) << c.date;
+        EXPECT_EQ(fatYear(c.date), c.year) << c.date;
+    }
 }
 
 TEST(FormatThousands, GroupsOfThreeDigits) {
