@@ -7,16 +7,17 @@
 
 #include "config/settings.h"
 #include "areas/arearecord.h"
-#include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "batch/bulletin.h"
-#include "batch/daynumber.h"
 #include "batch/compress.h"
+#include "batch/daynumber.h"
 #include "batch/filelists.h"
 #include "batch/output.h"
+#include "batch/run.h"
 #include "console/cp437.h"
 #include "os/clock.h"
 #include "os/files.h"
+#include "os/paths.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 
@@ -24,22 +25,9 @@ namespace {
 
 constexpr int CountColumn = 68;
 
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
-
 // An option word of the form "Key:value" with at least one character of value.
 bool hasValueAfter(std::string_view word, std::string_view key) {
-    return word.size() > key.size() && equalsIgnoringCase(word.substr(0, key.size()), key);
+    return word.size() > key.size() && sameNameIgnoringCase(word.substr(0, key.size()), key);
 }
 
 std::string_view valueAfterColon(std::string_view word) {
@@ -86,17 +74,19 @@ void readGroups(std::string_view list, GroupSet& groups) {
 void chooseArchiver(std::string_view type, BatchOptions& options) {
     int last = settings.lastArchiverIndex < ArchiverCount ? settings.lastArchiverIndex : ArchiverCount - 1;
     for (int index = 1; index <= last; ++index) {
-        if (equalsIgnoringCase(type, settings.archivers[index].typeName)) {
+        if (sameNameIgnoringCase(type, settings.archivers[index].typeName)) {
             options.archiverIndex = static_cast<int16_t>(index);
             return;
         }
     }
 }
 
+// Option words, like the command words, are matched as names on disk are:
+// without regard to the case of ASCII letters.
 void applyOptionWord(std::string_view word, BatchOptions& options) {
-    if (equalsIgnoringCase(word, "CD")) {
+    if (sameNameIgnoringCase(word, "CD")) {
         options.takeOtherAreas = false;
-    } else if (equalsIgnoringCase(word, "NoCD")) {
+    } else if (sameNameIgnoringCase(word, "NoCD")) {
         options.takeCdAreas = false;
     } else if (hasValueAfter(word, "Compress:")) {
         chooseArchiver(valueAfterColon(word), options);
@@ -136,12 +126,13 @@ void printAreaLine(const AreaRecord& area) {
 }
 
 // Why an area's list could not be read whole, for the line after the area's.
-const char* damageCause(ListDamage damage) {
+std::string damageCause(ListDamage damage) {
     switch (damage) {
     case ListDamage::CannotOpen: return "it cannot be opened";
     case ListDamage::ZeroByte: return "a line holds a zero byte (a binary file?)";
-    case ListDamage::LongDescription: return "a description is longer than 1535 characters";
-    case ListDamage::LongLine: return "a line is longer than 64 KB";
+    case ListDamage::LongDescription:
+        return "a description is longer than " + std::to_string(DescriptionLimit) + " characters";
+    case ListDamage::LongLine: return "a line is longer than " + std::to_string(TextLineBound / 1024) + " KB";
     case ListDamage::DataAfterEndMark: return "text follows its end-of-file mark (Ctrl-Z)";
     case ListDamage::ReadError: return "it could not be read to its end";
     case ListDamage::OutOfMemory: return "it does not fit in memory";
@@ -154,37 +145,36 @@ const char* damageCause(ListDamage damage) {
 // is told so on a line of its own.
 void printDamageNote() {
     if (fileTable.damage == ListDamage::CannotOpen)
-        printfStdout("        This area's list was not read whole: %s (%s).\n", damageCause(fileTable.damage),
+        printfStdout("        This area's list was not read whole: %s (%s).\n", damageCause(fileTable.damage).c_str(),
                      openFailureText(fileTable.openError).c_str());
     else if (fileTable.damage != ListDamage::None)
-        printfStdout("        This area's list was not read whole: %s.\n", damageCause(fileTable.damage));
+        printfStdout("        This area's list was not read whole: %s.\n", damageCause(fileTable.damage).c_str());
 }
 
-void walkAreas(const BatchOptions& options) {
-    static AreaRecord area;
+void walkAreas(BatchRun& run) {
+    AreaRecord area{};
     AreaFile areas;
     if (!openAreaFile(areas))
         return;
     while (readNextAreaRecord(areas, area)) {
         printAreaLine(area);
-        if (!areaTaken(area, options)) {
+        if (!areaTaken(area, run.options)) {
             printStdout("(excluded)\n");
         } else {
             // Each entry is written (or ranked) as soon as it is read. The
             // ranking needs only the list's text, not the files on disk.
-            bool fileList = options.command == BatchCommand::FileList;
+            bool fileList = run.options.command == BatchCommand::FileList;
             int entries;
             if (fileList) {
-                startAreaInLists(area);
-                entries = listAreaEntries(area);
+                startAreaInLists(run, area);
+                entries = listAreaEntries(run, area);
             } else {
-                startAreaRanking(area);
-                entries = streamAreaList(area, rankEntryDownloads, EntryFacts::ListTextOnly);
+                entries = rankAreaEntries(run, area);
             }
             printfStdout("%d file(s)\n", entries);
             printDamageNote();
             if (fileList)
-                finishAreaInLists();
+                finishAreaInLists(run);
         }
     }
     closeAreaFile(areas);
@@ -221,29 +211,34 @@ void parseBatchOptions(const char* remainder, BatchOptions& options) {
 }
 
 int runBatchMode(const char* commandLine) {
+    BatchRun run;
+    return runBatchMode(run, commandLine);
+}
+
+int runBatchMode(BatchRun& run, const char* commandLine) {
     std::string_view line(commandLine);
-    if (equalsIgnoringCase(line, "Help")) {
+    if (sameNameIgnoringCase(line, "Help")) {
         drawScreenFrame(true);
         showHelpPage(5);
         return 0;
     }
 
     printStdout("Entering command-line processing mode.\n\n");
-    clearOutputFailure();
+    run.outputFailed = false;
     LocalDateTime now = currentDateTime();
-    batchToday = dayNumber(now.year - 1900, now.month, now.day);
+    run.today = dayNumber(now.year - 1900, now.month, now.day);
 
-    static BatchOptions options;
+    BatchOptions& options = run.options;
     resetBatchOptions(options);
     size_t space = line.find(' ');
     std::string_view command = line.substr(0, space);
     std::string remainder(space == std::string_view::npos ? std::string_view() : line.substr(space + 1));
 
-    if (equalsIgnoringCase(command, "FileList")) {
-        startFileLists();
+    if (sameNameIgnoringCase(command, "FileList")) {
+        startFileLists(run);
         options.command = BatchCommand::FileList;
     }
-    if (equalsIgnoringCase(command, "BestDownload"))
+    if (sameNameIgnoringCase(command, "BestDownload"))
         options.command = BatchCommand::BestDownload;
     if (options.command == BatchCommand::None) {
         printStdout("\aGeneral failure! No command arguments entered.\n");
@@ -253,20 +248,20 @@ int runBatchMode(const char* commandLine) {
     parseBatchOptions(remainder.c_str(), options);
     if (!options.takeCdAreas && !options.takeOtherAreas) {
         printStdout("\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
-        return outputFailed() ? 1 : 0;   // the lists were emptied: their failure counts
+        return run.outputFailed ? 1 : 0;   // the lists were emptied: their failure counts
     }
 
     if (options.command == BatchCommand::BestDownload)
-        clearDownloadTable();
-    walkAreas(options);
+        clearDownloadRanking(run.downloads);
+    walkAreas(run);
 
     if (options.command == BatchCommand::FileList) {
-        finishFileLists();
+        finishFileLists(run);
         if (options.archiverIndex > 0)
-            compressFileLists(options.archiverIndex);
+            compressFileLists(run);
     } else {
-        writeDownloadBulletin(options.bulletinBase);
+        writeDownloadBulletin(run, options.bulletinBase);
     }
     // An output that could not be written has been reported; the run failed.
-    return outputFailed() ? 1 : 0;
+    return run.outputFailed ? 1 : 0;
 }

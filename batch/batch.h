@@ -3,10 +3,14 @@
 #include <cstdint>
 
 struct AreaRecord;
+struct BatchRun;
 
 // Runs one batch command line; the result is the program's exit code: 1 when
 // an output file could not be written, else 0 (failure messages included).
 int runBatchMode(const char* commandLine);
+// The same with the caller's run record (batch/run.h), which keeps what the
+// run left (its totals, its ranking) for the caller to read afterwards.
+int runBatchMode(BatchRun& run, const char* commandLine);
 
 // Groups 0 to 1039, one bit each: bit r of word q is group 16 q + r.
 constexpr int GroupWords = 65;

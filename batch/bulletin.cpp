@@ -8,22 +8,21 @@
 #include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/counter.h"
+#include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "batch/output.h"
+#include "batch/run.h"
 #include "console/cp437.h"
 #include "os/files.h"
 
-TopDownloadEntry topDownloads[TopDownloadPlaces];
-
 namespace {
 
-int32_t rankedAreaNumber = 0;   // of the area whose entries are being ranked
-
 // Puts an entry at place index `at` (0-based), moving the places below it down.
-void enterAt(int at, const std::string& name, uint32_t downloads, int32_t area) {
+void enterAt(TopDownloadEntry (&places)[TopDownloadPlaces], int at, const std::string& name, uint32_t downloads,
+             int32_t area) {
     for (int place = TopDownloadPlaces - 1; place > at; --place)
-        topDownloads[place] = topDownloads[place - 1];
-    TopDownloadEntry& entry = topDownloads[at];
+        places[place] = places[place - 1];
+    TopDownloadEntry& entry = places[at];
     entry.fileName = name;
     entry.downloads = downloads;
     entry.area = area;
@@ -53,15 +52,15 @@ std::string placeNumber(int place) {
     return text;
 }
 
-std::string ansiCell(int place) {
-    PlaceFields f = placeFields(topDownloads[place - 1]);
+std::string ansiCell(const DownloadRanking& ranking, int place) {
+    PlaceFields f = placeFields(ranking.places[place - 1]);
     return std::string(" \x1b[0;1;35m") + placeNumber(place) + "\x1b[0;1;32m" + f.name + f.gap +
            "\x1b[0;34m[\x1b[0;1;33m" + f.count + "\x1b[0;34m]" + "  area#" + "\x1b[0;1;36m" + f.area +
            "  \x1b[0;1;34m" + cp437("║");
 }
 
-std::string plainCell(int place) {
-    PlaceFields f = placeFields(topDownloads[place - 1]);
+std::string plainCell(const DownloadRanking& ranking, int place) {
+    PlaceFields f = placeFields(ranking.places[place - 1]);
     return " " + placeNumber(place) + f.name + f.gap + "[" + f.count + "]" + "  area#" + f.area + "  " +
            cp437("║");
 }
@@ -76,17 +75,8 @@ struct Bulletin {
     }
 };
 
-}  // namespace
-
-void clearDownloadTable() {
-    for (TopDownloadEntry& entry : topDownloads) {
-        entry.fileName.clear();
-        entry.downloads = 0;
-        entry.area = 0;
-    }
-}
-
-bool readDownloadCount(const char* description, uint32_t& count) {
+// readDownloadCount, made inline in the ranking of every entry of every area.
+[[gnu::always_inline]] inline bool countAtStart(const char* description, uint32_t& count) {
     if (!opensDownloadCounter(description[0]))
         return false;
     char close = static_cast<char>(counterClose());
@@ -112,25 +102,46 @@ bool readDownloadCount(const char* description, uint32_t& count) {
     return true;
 }
 
-void startAreaRanking(const AreaRecord& area) { rankedAreaNumber = area.areaNumber; }
+// Ranks one entry of the area that rankAreaEntries reads.
+void rankStreamedEntry(BatchRun& run, FileRecord& entry) { rankEntryDownloads(run.downloads, entry); }
 
-void rankEntryDownloads(FileRecord& entry) {
+}  // namespace
+
+void clearDownloadRanking(DownloadRanking& ranking) {
+    for (TopDownloadEntry& entry : ranking.places) {
+        entry.fileName.clear();
+        entry.downloads = 0;
+        entry.area = 0;
+    }
+}
+
+bool readDownloadCount(const char* description, uint32_t& count) { return countAtStart(description, count); }
+
+int rankAreaEntries(BatchRun& run, const AreaRecord& area) {
+    startAreaRanking(run.downloads, area);
+    return streamAreaIntoRun<rankStreamedEntry>(run, area, EntryFacts::ListTextOnly);
+}
+
+void startAreaRanking(DownloadRanking& ranking, const AreaRecord& area) { ranking.areaNumber = area.areaNumber; }
+
+void rankEntryDownloads(DownloadRanking& ranking, const FileRecord& entry) {
     uint32_t count = 0;
-    if (!readDownloadCount(entry.description.c_str(), count))
+    if (!countAtStart(entry.description.c_str(), count))
         return;
     // The places are in falling order: a count that does not beat the last
     // one beats none.
-    if (count <= topDownloads[TopDownloadPlaces - 1].downloads)
+    if (count <= ranking.places[TopDownloadPlaces - 1].downloads)
         return;
     for (int place = 0; place < TopDownloadPlaces; ++place) {
-        if (topDownloads[place].downloads < count) {
-            enterAt(place, entry.name, count, rankedAreaNumber);
+        if (ranking.places[place].downloads < count) {
+            enterAt(ranking.places, place, entry.name, count, ranking.areaNumber);
             return;
         }
     }
 }
 
-void writeDownloadBulletin(const char* baseName) {
+void writeDownloadBulletin(BatchRun& run, const char* baseName) {
+    const DownloadRanking& ranking = run.downloads;
     std::string base = (baseName != nullptr && baseName[0] != '\0') ? baseName : "TOP25D";
     Bulletin out;
 
@@ -144,7 +155,7 @@ void writeDownloadBulletin(const char* baseName) {
     std::string smallTop = cp437("╔") + cp437Repeated("═", 39) + cp437("╗") + "\n";
     out.line("\x1b[18C\x1b[0;1;34m" + smallTop, std::string(18, ' ') + smallTop);
 
-    PlaceFields first = placeFields(topDownloads[0]);
+    PlaceFields first = placeFields(ranking.places[0]);
     out.line(std::string("\x1b[18C") + cp437("║  ") + "\x1b[0;1;35m1. \x1b[0;1;32m" + first.name + first.gap +
                  "\x1b[0;34m[\x1b[0;1;33m" + first.count + "\x1b[0;34m]" + "  area# " + "\x1b[0;1;36m" +
                  first.area + "  \x1b[0;1;34m" + cp437("║") + "\n",
@@ -157,8 +168,8 @@ void writeDownloadBulletin(const char* baseName) {
     out.line(boxTop, boxTop);
 
     for (int place = 2; place <= 24; place += 2) {
-        out.line(cp437("║") + ansiCell(place) + ansiCell(place + 1) + "\n",
-                 cp437("║") + plainCell(place) + plainCell(place + 1) + "\n");
+        out.line(cp437("║") + ansiCell(ranking, place) + ansiCell(ranking, place + 1) + "\n",
+                 cp437("║") + plainCell(ranking, place) + plainCell(ranking, place + 1) + "\n");
     }
 
     std::string boxBottom = cp437("╚") + cp437Repeated("═", 38) + cp437("╩") + cp437Repeated("═", 38) +
@@ -170,6 +181,6 @@ void writeDownloadBulletin(const char* baseName) {
     out.line("\x1b[0;1;30m\x1b[D\x01\x01\x1b[0m", "\x01\x01");
 
     // A bulletin that cannot be written is reported and left out.
-    writeOutputFile(base + ".ANS", crLfText(out.ansi));
-    writeOutputFile(base + ".ASC", crLfText(out.plain));
+    writeOutputFile(run, base + ".ANS", crLfText(out.ansi));
+    writeOutputFile(run, base + ".ASC", crLfText(out.plain));
 }

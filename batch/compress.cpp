@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "batch/filelists.h"
 #include "batch/output.h"
+#include "batch/run.h"
 #include "console/cp437.h"
 #include "os/files.h"
 #include "os/process.h"
@@ -50,15 +51,16 @@ std::string compressCommand(int index, std::string_view listPath) {
     return command;
 }
 
-void compressFileLists(int archiverIndex) {
+void compressFileLists(const BatchRun& run) {
+    int archiverIndex = run.options.archiverIndex;
     if (archiverIndex <= 0 || archiverIndex >= ArchiverCount)
         return;
     // A list without a path, or one that could not be written, is not packed.
-    if (allFilesListWritten())
+    if (allFilesListWritten(run.lists))
         packList(archiverIndex, settings.allFilesList);
-    if (!newFilesListWritten())
+    if (!newFilesListWritten(run.lists))
         return;
-    if (listTotals.newCount > 0)
+    if (run.lists.totals.newCount > 0)
         packList(archiverIndex, settings.newFilesList);
     else
         deleteFile(settings.newFilesList);

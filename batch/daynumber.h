@@ -1,4 +1,5 @@
-// Day numbers of the batch lists: the walk sets today's, the workers compare.
+// Day numbers of the batch lists: a run takes today's (BatchRun::today), the
+// list writer compares each file's with it.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +11,3 @@ inline int32_t dayNumber(int y, int month, int day) {
     int before = (month >= 1 && month <= 12) ? daysBefore[month] : 0;
     return day + before + 365 * y - 365 + y / 4 + y / 100;
 }
-
-// Today's day number, set by the batch run before any worker is called.
-extern int32_t batchToday;

@@ -1,6 +1,7 @@
 #include "batch/filelists.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +12,10 @@
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "batch/daynumber.h"
-#include "console/cp437.h"
 #include "batch/output.h"
+#include "batch/run.h"
+#include "console/cp437.h"
 #include "os/files.h"
-
-ListTotals listTotals;
 
 namespace {
 
@@ -35,32 +35,11 @@ const std::string& doubleRule() {
     return rule;
 }
 
-// One of the two lists. Its text is gathered in `text` (with CR LF line ends,
-// as the file holds them) and goes to the file in large pieces, written
-// straight through; the file stays open from the first area to the end of the
-// run.
-struct OutputList {
-    const char* path = "";
-    std::string text;        // its first `length` bytes are the gathered text
-    size_t length = 0;
-    FILE* file = nullptr;    // open (unbuffered) while the areas are appended
-    bool created = false;    // this run created or emptied the file
-    bool failed = false;     // it could not be written: it takes nothing more
-    FileIdentity identity;   // of the file, once this run has created it
-    bool identified = false;
-    bool failureUntold = false;   // the failure waits for the end of the area's console line
-    int failureError = 0;
-    bool failureRemoved = false;
-    bool wanted() const { return path[0] != '\0' && !failed; }
-};
-
-OutputList allList;
-OutputList newList;
-OutputList* const outputLists[] = {&allList, &newList};
+// Both lists, the all-files list first.
+std::array<OutputList*, 2> bothLists(FileLists& lists) { return {&lists.allFiles, &lists.newFiles}; }
 
 constexpr size_t PieceSize = 1 << 16;   // gathered text is written once it reaches this
 
-std::string entryPrefix;
 constexpr std::string_view indentPrefix = "                               ";
 static_assert(indentPrefix.size() == PrefixWidth);
 
@@ -80,10 +59,10 @@ void failList(OutputList& list, int error) {
 // Tells the failures not told yet, once the console line in progress is
 // complete: an area's entries are written while its list is read, but its
 // console line is finished only afterwards.
-void tellFailures() {
-    for (OutputList* list : outputLists) {
+void tellFailures(BatchRun& run) {
+    for (OutputList* list : bothLists(run.lists)) {
         if (!list->failureUntold) continue;
-        reportOutputFailure(list->path, list->failureError, list->failureRemoved);
+        reportOutputFailure(run, list->path, list->failureError, list->failureRemoved);
         list->failureUntold = false;
     }
 }
@@ -149,19 +128,6 @@ void addText(OutputList& list, std::string_view lines) {
     appendBytes(list, lines);
 }
 
-struct AreaCounters {
-    uint32_t allCount;
-    uint64_t allSize;
-    uint32_t newCount;
-    uint64_t newSize;
-    bool newHeaderWritten;
-};
-
-// The area whose entries are being written.
-const AreaRecord* listedArea = nullptr;
-bool listedAreaIsCdRom = false;
-AreaCounters areaCounters;
-
 void appendAreaHeader(OutputList& list, const AreaRecord& area) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", area.areaNumber);
@@ -211,25 +177,29 @@ inline void copyMostly(char* to, std::string_view text) {
 
 // One output line of an entry: to the all-files list, and for a listed new
 // file also to the new-files list without its "*" marker.
-inline void emitLine(std::string_view prefix, std::string_view piece, bool toNewList) {
+inline void emitLine(FileLists& lists, std::string_view prefix, std::string_view piece, bool toNewList) {
     size_t length = prefix.size() + piece.size() + 2;
-    char* line = extendText(allList, length);
+    char* line = extendText(lists.allFiles, length);
     copyMostly<PrefixWidth>(line, prefix);
     if (!piece.empty()) std::memcpy(line + prefix.size(), piece.data(), piece.size());
     line[length - 2] = '\r';
     line[length - 1] = '\n';
     if (toNewList) {
-        char* fresh = extendText(newList, length);
+        char* fresh = extendText(lists.newFiles, length);
         std::memcpy(fresh, line, length);
         if (length > MarkerColumn && fresh[MarkerColumn - 1] == '*' && fresh[MarkerColumn] == ' ')
             fresh[MarkerColumn - 1] = ' ';
     }
 }
 
-// Writes one stored line of a description, wrapped at `width` characters at
-// the last blank that fits (or hard at the width when none does); the lines
-// after the first start after 31 spaces in a file entry, at once in a comment.
-void emitStoredLine(std::string_view text, std::string_view prefix, size_t width, bool isFile, bool toNewList) {
+// Writes one stored line of a description, wrapped at 48 characters in a
+// file entry, at 80 in a comment, at the last blank that fits (or hard at the
+// width when none does); the lines after the first start after 31 spaces in a
+// file entry, at once in a comment. Made once for each kind of entry, so that
+// the width and the indent are constants in this loop over every line.
+template <bool IsFile>
+void emitStoredLine(FileLists& lists, std::string_view text, std::string_view prefix, bool toNewList) {
+    constexpr size_t width = IsFile ? FileTextWidth : CommentTextWidth;
     for (;;) {
         std::string_view piece = text;
         size_t taken = text.size();
@@ -239,22 +209,21 @@ void emitStoredLine(std::string_view text, std::string_view prefix, size_t width
             piece = text.substr(0, taken);
             if (blank) ++taken;
         }
-        emitLine(prefix, piece, toNewList);
+        emitLine(lists, prefix, piece, toNewList);
         if (piece.size() == text.size()) return;
         text.remove_prefix(taken);
-        prefix = isFile ? indentPrefix : std::string_view();
+        prefix = IsFile ? indentPrefix : std::string_view();
     }
 }
 
 // Every stored line of a description; the first follows the entry's prefix,
 // the others start after 31 spaces. An empty first line still carries the
 // prefix, so the entry's name, size and date are never lost.
-void emitDescription(std::string_view description, bool isFile, bool toNewList) {
-    size_t width = isFile ? FileTextWidth : CommentTextWidth;
-    std::string_view prefix = entryPrefix;
+template <bool IsFile>
+void emitDescription(FileLists& lists, std::string_view prefix, std::string_view description, bool toNewList) {
     while (true) {
         size_t separator = description.find(static_cast<char>(LineSeparator));
-        emitStoredLine(description.substr(0, separator), prefix, width, isFile, toNewList);
+        emitStoredLine<IsFile>(lists, description.substr(0, separator), prefix, toNewList);
         if (separator == std::string_view::npos)
             break;
         description.remove_prefix(separator + 1);
@@ -300,8 +269,10 @@ std::string_view sizeDateAndMarker(char (&field)[32], uint64_t size, unsigned da
 
 // The prefix of a file entry: its name, filled with blanks to 12 characters,
 // and what follows the name. Entries' prefixes are mostly of one length, so
-// the string is mostly not even resized.
-void prefixEntry(const std::string& name, std::string_view afterName) {
+// the string is mostly not even resized. Inlined where it is used: this runs
+// for every file of every area.
+[[gnu::always_inline]] inline void prefixEntry(std::string& entryPrefix, const std::string& name,
+                                               std::string_view afterName) {
     size_t nameWidth = std::max(name.size(), NameWidth);
     entryPrefix.resize(nameWidth + afterName.size());
     char* at = entryPrefix.data();
@@ -311,60 +282,64 @@ void prefixEntry(const std::string& name, std::string_view afterName) {
 }
 
 // Builds the prefix of a dated file entry, counts it, and tells whether it is new.
-bool prefixDatedFile(const FileRecord& record) {
-    AreaCounters& counters = areaCounters;
-    unsigned date = static_cast<unsigned>(record.date) & 0xFFFF;
-    int day = static_cast<int>(date & 0x1F);
-    int month = static_cast<int>((date >> 5) & 0x0F);
-    int y = 80 + static_cast<int>(date >> 9);
+bool prefixDatedFile(BatchRun& run, const FileRecord& record) {
+    FileLists& lists = run.lists;
+    AreaCounters& counters = lists.areaCounters;
+    uint16_t date = static_cast<uint16_t>(record.date);
+    int day = fatDay(date);
+    int month = fatMonth(date);
+    int year = fatYear(date);
     uint64_t size = static_cast<uint64_t>(record.size);
 
-    listTotals.allCount += 1;
-    listTotals.allSize += size;
+    lists.totals.allCount += 1;
+    lists.totals.allSize += size;
     counters.allCount += 1;
     counters.allSize += size;
 
-    bool isNew = static_cast<int64_t>(dayNumber(y, month, day)) + settings.newFilesDays >= batchToday;
+    bool isNew = static_cast<int64_t>(dayNumber(year - 1900, month, day)) + settings.newFilesDays >= run.today;
     if (isNew) {
-        if (!counters.newHeaderWritten && !listedAreaIsCdRom) {
-            appendAreaHeader(newList, *listedArea);
+        if (!counters.newHeaderWritten && !lists.areaIsCdRom) {
+            appendAreaHeader(lists.newFiles, *lists.area);
             counters.newHeaderWritten = true;
         }
-        listTotals.newCount += 1;
-        listTotals.newSize += size;
+        lists.totals.newCount += 1;
+        lists.totals.newSize += size;
         counters.newCount += 1;
         counters.newSize += size;
     }
 
     char field[32];
-    prefixEntry(record.name, sizeDateAndMarker(field, size, static_cast<unsigned>(day), static_cast<unsigned>(month),
-                                               static_cast<unsigned>((1900 + y) % 100), isNew));
+    prefixEntry(lists.entryPrefix, record.name,
+                sizeDateAndMarker(field, size, static_cast<unsigned>(day), static_cast<unsigned>(month),
+                                  static_cast<unsigned>(year % 100), isNew));
     return isNew;
 }
 
 // Writes one entry of the area begun last.
-void writeEntryToLists(FileRecord& record) {
+void writeEntryToLists(BatchRun& run, FileRecord& record) {
+    FileLists& lists = run.lists;
     stripAvatarCodes(record.description);
-    bool isFile = !record.name.empty();
-    bool entryIsNew = false;
-    if (!isFile) {
-        entryPrefix.clear();
-    } else if (record.size <= 0) {
-        prefixEntry(record.name, "         Off-Line  ");
+    if (record.name.empty()) {
+        // A comment: its first line starts at once.
+        emitDescription<false>(lists, std::string_view(), record.description, false);
     } else {
-        entryIsNew = prefixDatedFile(record);
+        bool entryIsNew = false;
+        if (record.size <= 0)
+            prefixEntry(lists.entryPrefix, record.name, "         Off-Line  ");
+        else
+            entryIsNew = prefixDatedFile(run, record);
+        emitDescription<true>(lists, lists.entryPrefix, record.description, entryIsNew && !lists.areaIsCdRom);
     }
-    emitDescription(record.description, isFile, entryIsNew && !listedAreaIsCdRom);
-    writeGatheredPiece(allList);
-    writeGatheredPiece(newList);
+    writeGatheredPiece(lists.allFiles);
+    writeGatheredPiece(lists.newFiles);
 }
 
 // Whether a file is one of the lists that this run writes.
-bool isOutputList(const std::string& dosPath) {
+bool isOutputList(FileLists& lists, const std::string& dosPath) {
     FileIdentity identity;
     if (!identifyFile(dosPath, identity))
         return false;
-    for (const OutputList* list : outputLists)
+    for (const OutputList* list : bothLists(lists))
         if (list->identified && list->identity == identity)
             return true;
     return false;
@@ -384,16 +359,17 @@ std::string formatThousands(uint64_t value) {
     return text;
 }
 
-void startFileLists() {
+void startFileLists(BatchRun& run) {
     std::string header = " " + singleRule() + "\n\n   Morvanticelle " + ProgramVersion + "\n\n";
     std::string allHeader = header;
     if (settings.showAreaInfo == 0)
         allHeader += "\n " + singleRule() + "\n\n";
-    allList = OutputList();
-    allList.path = settings.allFilesList;
-    newList = OutputList();
-    newList.path = settings.newFilesList;
-    for (OutputList* list : outputLists) {
+    FileLists& lists = run.lists;
+    lists.allFiles = OutputList();
+    lists.allFiles.path = settings.allFilesList;
+    lists.newFiles = OutputList();
+    lists.newFiles.path = settings.newFilesList;
+    for (OutputList* list : bothLists(lists)) {
         // A list without a path is not wanted: nothing is written for it.
         if (!list->wanted())
             continue;
@@ -404,49 +380,54 @@ void startFileLists() {
             continue;
         }
         list->created = true;
-        addText(*list, list == &allList ? allHeader : header);
+        addText(*list, list == &lists.allFiles ? allHeader : header);
         closeList(*list);
         list->identified = identifyFile(list->path, list->identity);
     }
-    tellFailures();
-    listTotals = ListTotals{};
+    tellFailures(run);
+    lists.totals = ListTotals{};
 }
 
-void startAreaInLists(const AreaRecord& area) {
-    listedArea = &area;
-    listedAreaIsCdRom = isCdRomArea(area);
-    areaCounters = AreaCounters{};
+void startAreaInLists(BatchRun& run, const AreaRecord& area) {
+    FileLists& lists = run.lists;
+    lists.area = &area;
+    lists.areaIsCdRom = isCdRomArea(area);
+    lists.areaCounters = AreaCounters{};
     if (settings.showAreaInfo == 1)
-        appendAreaHeader(allList, area);
+        appendAreaHeader(lists.allFiles, area);
 }
 
-int listAreaEntries(const AreaRecord& area) {
+int listAreaEntries(BatchRun& run, const AreaRecord& area) {
     // An area's list file that is one of the lists being written (a slip in
     // the setup) is read whole first: read entry by entry, it would go on
     // reading what is appended to it.
-    if (!isOutputList(listFilePath(area.downloadPath, area.fileListPath)))
-        return streamAreaList(area, writeEntryToLists);
+    if (!isOutputList(run.lists, listFilePath(area.downloadPath, area.fileListPath)))
+        return streamAreaIntoRun<writeEntryToLists>(run, area, EntryFacts::SizesAndDates);
     int entries = readAreaList(area, 0);
     for (int k = 0; k < entries; ++k)
-        writeEntryToLists(slotRecord(k));
+        writeEntryToLists(run, slotRecord(k));
     return entries;
 }
 
-void finishAreaInLists() {
+void finishAreaInLists(BatchRun& run) {
+    FileLists& lists = run.lists;
+    const AreaCounters& counters = lists.areaCounters;
     if (settings.showAreaInfo == 1)
-        appendAreaFooter(allList, areaCounters.allCount, areaCounters.allSize);
+        appendAreaFooter(lists.allFiles, counters.allCount, counters.allSize);
     else
-        addText(allList, "\n");
-    if (areaCounters.newHeaderWritten) {
-        appendAreaFooter(newList, areaCounters.newCount, areaCounters.newSize);
-        appendBytes(newList, " ");
+        addText(lists.allFiles, "\n");
+    if (counters.newHeaderWritten) {
+        appendAreaFooter(lists.newFiles, counters.newCount, counters.newSize);
+        appendBytes(lists.newFiles, " ");
     }
-    writeGatheredPiece(allList);
-    writeGatheredPiece(newList);
-    tellFailures();
+    writeGatheredPiece(lists.allFiles);
+    writeGatheredPiece(lists.newFiles);
+    lists.area = nullptr;   // the walk's record of it goes now
+    tellFailures(run);
 }
 
-void finishFileLists() {
+void finishFileLists(BatchRun& run) {
+    FileLists& lists = run.lists;
     std::string allEnd;
     std::string newEnd;
     if (settings.showAreaInfo == 0)
@@ -454,17 +435,17 @@ void finishFileLists() {
     newEnd += "\n " + doubleRule() + "\n\n";
     if (settings.showAreaInfo == 1)
         allEnd += "\n " + doubleRule() + "\n\n";
-    appendTotal(allEnd, listTotals.allCount, listTotals.allSize);
-    appendTotal(newEnd, listTotals.newCount, listTotals.newSize);
+    appendTotal(allEnd, lists.totals.allCount, lists.totals.allSize);
+    appendTotal(newEnd, lists.totals.newCount, lists.totals.newSize);
     allEnd += " " + singleRule() + "\n";
     newEnd += " " + singleRule() + "\n";
-    addText(allList, allEnd);
-    addText(newList, newEnd);
-    closeList(allList);
-    closeList(newList);
-    tellFailures();
+    addText(lists.allFiles, allEnd);
+    addText(lists.newFiles, newEnd);
+    closeList(lists.allFiles);
+    closeList(lists.newFiles);
+    tellFailures(run);
 }
 
-bool allFilesListWritten() { return allList.wanted() && allList.created; }
+bool allFilesListWritten(const FileLists& lists) { return lists.allFiles.wanted() && lists.allFiles.created; }
 
-bool newFilesListWritten() { return newList.wanted() && newList.created; }
+bool newFilesListWritten(const FileLists& lists) { return lists.newFiles.wanted() && lists.newFiles.created; }

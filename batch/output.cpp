@@ -5,14 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "batch/run.h"
 #include "console/cp437.h"
 #include "os/files.h"
-
-namespace {
-
-bool failedOutput = false;
-
-}  // namespace
 
 void printDataText(std::string_view bytes) {
     std::string utf8 = cp437GlyphsToUtf8(bytes);
@@ -20,8 +15,8 @@ void printDataText(std::string_view bytes) {
     std::fflush(stdout);
 }
 
-void reportOutputFailure(std::string_view dosPath, int error, bool removed) {
-    failedOutput = true;
+void reportOutputFailure(BatchRun& run, std::string_view dosPath, int error, bool removed) {
+    run.outputFailed = true;
     printStdout("\aUnable to write the file ");
     printDataText(dosPath);
     // No error number, or the one openFile gives for a device or a pipe.
@@ -29,15 +24,11 @@ void reportOutputFailure(std::string_view dosPath, int error, bool removed) {
     printStdout(" (" + cause + (removed ? "); what was written has been removed.\n" : ").\n"));
 }
 
-bool outputFailed() { return failedOutput; }
-
-void clearOutputFailure() { failedOutput = false; }
-
-bool writeOutputFile(std::string_view dosPath, std::string_view bytes) {
+bool writeOutputFile(BatchRun& run, std::string_view dosPath, std::string_view bytes) {
     errno = 0;
     FILE* file = openFile(dosPath, "wb");
     if (!file) {
-        reportOutputFailure(dosPath, errno, false);
+        reportOutputFailure(run, dosPath, errno, false);
         return false;
     }
     errno = 0;
@@ -48,6 +39,6 @@ bool writeOutputFile(std::string_view dosPath, std::string_view bytes) {
         error = errno;
     }
     if (written) return true;
-    reportOutputFailure(dosPath, error, deleteFile(dosPath));
+    reportOutputFailure(run, dosPath, error, deleteFile(dosPath));
     return false;
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <string_view>
 
+struct BatchRun;
+
 // Writes bytes of the BBS's data (an area name, a path of the configuration)
 // to standard output, every byte as its code page 437 glyph: a control byte
 // in the data never reaches the terminal as a control code.
@@ -11,15 +13,11 @@ void printDataText(std::string_view bytes);
 
 // Says on the console that the output file could not be written, with the
 // cause (an errno value; 0 for a name that is no regular file) and whether
-// its unfinished contents were removed, and marks the run as failed.
-void reportOutputFailure(std::string_view dosPath, int error, bool removed);
-
-// Whether an output of this run could not be written; the run then ends with
-// exit code 1.
-bool outputFailed();
-void clearOutputFailure();
+// its unfinished contents were removed, and marks the run as failed
+// (BatchRun::outputFailed: the run then ends with exit code 1).
+void reportOutputFailure(BatchRun& run, std::string_view dosPath, int error, bool removed);
 
 // Creates or empties the file at dosPath and writes `bytes` into it as they
 // are. On failure the failure is reported, whatever was written is removed,
 // and false is returned.
-bool writeOutputFile(std::string_view dosPath, std::string_view bytes);
+bool writeOutputFile(BatchRun& run, std::string_view dosPath, std::string_view bytes);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/bulletin.h"
+#include "batch/run.h"
 #include "config/bbsconfig.h"
 #include "config/settings.h"
 #include "console/console.h"
@@ -62,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    clearDownloadTable();
-    writeDownloadBulletin("TOP");
+    BatchRun run;   // an empty ranking
+    writeDownloadBulletin(run, "TOP");
     const std::string plain = readHostFile(scratchPath("TOP.ASC"));
     FUZZ_CHECK(plain.find("The 25 most popular files of") != std::string::npos, "the bulletin has no title");
     FUZZ_CHECK(plain.size() >= 2 && plain.substr(plain.size() - 2) == "\x01\x01", "the bulletin is not whole");

@@ -196,3 +196,9 @@ void letOversizedWritesFail();
 void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime);
 uint16_t fatDateOf(std::time_t time);
 std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime);
+
+// The parts of a FAT date as stored, unchecked: day 0-31 (bits 0-4), month
+// 0-15 (bits 5-8), year 1980-2107 (1980 + bits 9-15).
+inline int fatDay(uint16_t fatDate) { return fatDate & 0x1F; }
+inline int fatMonth(uint16_t fatDate) { return (fatDate >> 5) & 0x0F; }
+inline int fatYear(uint16_t fatDate) { return 1980 + (fatDate >> 9); }

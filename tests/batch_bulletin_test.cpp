@@ -12,10 +12,9 @@
 #include "areas/arearecord.h"
 #include "areas/counter.h"
 #include "areas/filetable.h"
-#include "batch/batch.h"
 #include "batch/bulletin.h"
 #include "console/cp437.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/batchfixture.h"
 
 namespace {
 
@@ -26,10 +25,10 @@ std::string repeated(const std::string& piece, int times) {
     return text;
 }
 
-class BulletinTest : public BbsFixture {
+class BulletinTest : public BatchFixture {
 protected:
     void SetUp() override {
-        BbsFixture::SetUp();
+        BatchFixture::SetUp();
         useBbs("My BBS", '[', ']');
     }
 
@@ -38,29 +37,23 @@ protected:
         ASSERT_EQ(loadBbsSystemInfo(), 0);
     }
 
-    // Ranks the (name, description) entries of the area numbered `number`, as
-    // a batch run hands them over.
-    static void rankEntries(int number, const std::vector<std::pair<const char*, const char*>>& entries) {
+    // Ranks the (name, description) entries of the area numbered `number` into
+    // `ranking`, as a batch run hands them over.
+    void rankEntries(int number, const std::vector<std::pair<const char*, const char*>>& entries) {
         AreaRecord area{};
         area.areaNumber = static_cast<int16_t>(number);
-        startAreaRanking(area);
+        startAreaRanking(ranking, area);
         for (const auto& [name, description] : entries) {
             FileRecord record;
             record.name = name;
             record.size = 1;
             record.flags = name[0] == '\0' ? CommentLineFlag : 0;
             record.description = description;
-            rankEntryDownloads(record);
+            rankEntryDownloads(ranking, record);
         }
     }
 
-    std::string runQuietly(const char* commandLine) {
-        testing::internal::CaptureStdout();
-        runBatchMode(commandLine);
-        return testing::internal::GetCapturedStdout();
-    }
-
-    std::string file(const char* name) const { return readHostFile(tempDir + "/" + name); }
+    DownloadRanking ranking;
 };
 
 // The plain bulletin of the reference example, line for line.
@@ -73,7 +66,7 @@ TEST_F(BulletinTest, PlainBulletinOfTheReferenceExample) {
     writeList(1, crlf("TOOLS.ZIP    [456] Handy tools\nNOCOUNT.ZIP  Never downloaded\n"));
     writeList(2, crlf("UTILS.ZIP    [1234] Utilities\nSPACED.ZIP     [99] a space before the counter\n"));
     writeList(3, crlf("GAME.ZIP     [ 78] A game\n"));
-    runQuietly("BestDownload");
+    run("BestDownload");
 
     std::vector<std::string> lines = {
         "\f",
@@ -102,7 +95,7 @@ TEST_F(BulletinTest, PlainBulletinOfTheReferenceExample) {
 TEST_F(BulletinTest, AnsiBulletin) {
     setAreas({{"Utilities", 3, "C:\\UTILS\\", "", 0, 0, false}});
     writeList(1, crlf("UTILS.ZIP    [1234] Utilities\nTOOLS.ZIP    [5]\n"));
-    runQuietly("BestDownload");
+    run("BestDownload");
 
     const std::string esc = "\x1b";
     auto cell = [&](const char* place, const char* name, const char* gap, const char* count, const char* area) {
@@ -233,7 +226,7 @@ TEST_F(BulletinTest, CounterThatCommandsKeepInFront) {
 }
 
 TEST_F(BulletinTest, TiesKeepTheOrderOfTheWalk) {
-    clearDownloadTable();
+    clearDownloadRanking(ranking);
     rankEntries(4, {{"FIRST.ZIP", "[10]"}, {"SECOND.ZIP", "[10]"}, {"", "[20] a comment line"}, {"ZERO.ZIP", "[0]"}});
     rankEntries(9, {{"THIRD.ZIP", "[10]"}, {"BIG.ZIP", "[11]"}});
 
@@ -241,16 +234,16 @@ TEST_F(BulletinTest, TiesKeepTheOrderOfTheWalk) {
     const uint32_t counts[] = {20, 11, 10, 10, 10};
     const int32_t areas[] = {4, 9, 4, 4, 9};
     for (int place = 0; place < 5; ++place) {
-        EXPECT_EQ(topDownloads[place].fileName, names[place]) << place;
-        EXPECT_EQ(topDownloads[place].downloads, counts[place]) << place;
-        EXPECT_EQ(topDownloads[place].area, areas[place]) << place;
+        EXPECT_EQ(ranking.places[place].fileName, names[place]) << place;
+        EXPECT_EQ(ranking.places[place].downloads, counts[place]) << place;
+        EXPECT_EQ(ranking.places[place].area, areas[place]) << place;
     }
-    EXPECT_EQ(topDownloads[5].downloads, 0u);   // a count of 0 never enters
-    EXPECT_EQ(topDownloads[5].fileName, "");
+    EXPECT_EQ(ranking.places[5].downloads, 0u);   // a count of 0 never enters
+    EXPECT_EQ(ranking.places[5].fileName, "");
 }
 
 TEST_F(BulletinTest, FullTableTakesOnlyHigherCounts) {
-    clearDownloadTable();
+    clearDownloadRanking(ranking);
     std::vector<std::string> names;
     for (int i = 0; i < 25; ++i)
         names.push_back("F" + std::to_string(i) + ".ZIP");
@@ -258,16 +251,16 @@ TEST_F(BulletinTest, FullTableTakesOnlyHigherCounts) {
         rankEntries(1, {{names[static_cast<size_t>(i)].c_str(), "[10]"}});
     }
     rankEntries(2, {{"EQUAL.ZIP", "[10]"}, {"HIGHER.ZIP", "[11]"}});
-    EXPECT_EQ(topDownloads[0].fileName, "HIGHER.ZIP");
-    EXPECT_EQ(topDownloads[24].fileName, "F23.ZIP");   // F24 dropped out
-    for (const TopDownloadEntry& entry : topDownloads)
+    EXPECT_EQ(ranking.places[0].fileName, "HIGHER.ZIP");
+    EXPECT_EQ(ranking.places[24].fileName, "F23.ZIP");   // F24 dropped out
+    for (const TopDownloadEntry& entry : ranking.places)
         EXPECT_NE(entry.fileName, "EQUAL.ZIP");
 }
 
 TEST_F(BulletinTest, WideAndNegativeCountsInTheirCells) {
     setAreas({{"Uploads", 5, "C:\\UP\\", "", 0, 0, false}});
     writeList(1, crlf("ONE.ZIP      [1]\nFIVE.ZIP     [12345]\nNEG.ZIP      [-5]\nFOUR.ZIP     [1234]\n"));
-    runQuietly("BestDownload");
+    run("BestDownload");
     std::string plain = file("TOP25D.ASC");
     // -5 is compared unsigned and so goes first; it is shown with its sign.
     EXPECT_NE(plain.find(cp437("║  1. NEG.ZIP      [ -5]  area#     5  ║")), std::string::npos);
@@ -286,27 +279,26 @@ TEST_F(BulletinTest, TitleIsCentredOnTheBbsName) {
                                            {"", 24},
                                            {"A name long enough to need no centring at all, none", 0}}) {
         useBbs(c.name, '[', ']');
-        runQuietly("BestDownload");
+        run("BestDownload");
         std::string expected = "\f\r\n" + std::string(c.spaces, ' ') + "The 25 most popular files of " + c.name + "\r\n";
         EXPECT_EQ(file("TOP25D.ASC").substr(0, expected.size()), expected) << c.name;
     }
 }
 
 TEST_F(BulletinTest, OutFileNamesTheBulletins) {
-    runQuietly("bestdownload outfile:X");
+    run("bestdownload outfile:X");
     EXPECT_TRUE(std::filesystem::exists(tempDir + "/X.ANS"));
     EXPECT_TRUE(std::filesystem::exists(tempDir + "/X.ASC"));
     EXPECT_FALSE(std::filesystem::exists(tempDir + "/TOP25D.ASC"));
 
-    runQuietly("BestDownload OutFile:C:\\LORA\\BEST");
+    run("BestDownload OutFile:C:\\LORA\\BEST");
     EXPECT_TRUE(std::filesystem::exists(tempDir + "/LORA/BEST.ASC"));
 }
 
 TEST_F(BulletinTest, FailedRunLeavesEarlierBulletinsAlone) {
     writeHostFile(tempDir + "/TOP25D.ASC", "earlier");
-    std::string console = runQuietly("BestDownload NoCD CD");
-    EXPECT_EQ(console, "Entering command-line processing mode.\n\n"
-                       "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
+    EXPECT_EQ(run("BestDownload NoCD CD").console,
+              EnteringBatchMode + "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
     EXPECT_EQ(file("TOP25D.ASC"), "earlier");
 }
 
@@ -314,10 +306,10 @@ TEST_F(BulletinTest, FailedRunLeavesEarlierBulletinsAlone) {
 TEST_F(BulletinTest, SecondRunStartsAfresh) {
     setAreas({{"Uploads", 5, "C:\\UP\\", "", 0, 0, false}});
     writeList(1, crlf("ONE.ZIP      [7]\n"));
-    runQuietly("BestDownload");
-    runQuietly("BestDownload");
-    EXPECT_EQ(topDownloads[0].fileName, "ONE.ZIP");
-    EXPECT_EQ(topDownloads[1].fileName, "");
+    run("BestDownload");
+    run("BestDownload");
+    EXPECT_EQ(lastRun.downloads.places[0].fileName, "ONE.ZIP");
+    EXPECT_EQ(lastRun.downloads.places[1].fileName, "");
 }
 
 }  // namespace

@@ -1,17 +1,14 @@
 // Packing the file lists with the real archivers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
-#include "batch/batch.h"
 #include "batch/compress.h"
-#include "os/clock.h"
 #include "os/process.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/batchfixture.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -39,45 +36,25 @@ TEST(ArchiveName, DropsAnExtensionOfUpToThreeCharacters) {
         EXPECT_EQ(archiveName(c.path), c.archive) << c.path;
 }
 
-class CompressTest : public BbsFixture {
+class CompressTest : public BatchFixture {
 protected:
     void SetUp() override {
-        BbsFixture::SetUp();
+        BatchFixture::SetUp();
         applyConfigurationLine("ZIP zip");
         applyConfigurationLine("ARJ arj");
-        settings.newFilesDays = 7;
-        useLists("C:\\LISTS\\ALLFILES.TXT", "C:\\LISTS\\NEWFILES.TXT");
-        fixDateTime(LocalDateTime{1998, 5, 20, 3, 0, 0});
         setAreas({{"Uploads", 1, "C:\\LORA\\FILES\\UPLOAD\\", "", 0, 0, false}});
         writeList(1, crlf("NEW.ZIP      A new file\nOLD.ZIP      An old file\n"));
         addFile(1, "OLD.ZIP", 100);   // 1998-05-17: new by default
         addFile(1, "NEW.ZIP", 200);
     }
-    void TearDown() override {
-        clearFixedDateTime();
-        BbsFixture::TearDown();
-    }
-
-    void useLists(const char* all, const char* fresh) {
-        std::snprintf(settings.allFilesList, sizeof settings.allFilesList, "%s", all);
-        std::snprintf(settings.newFilesList, sizeof settings.newFilesList, "%s", fresh);
-        fs::create_directories(host(all).substr(0, host(all).rfind('/')));
-    }
     void noNewFile() { settings.newFilesDays = -30; }
-
-    std::string run(const char* commandLine) {
-        testing::internal::CaptureStdout();
-        runBatchMode(commandLine);
-        return testing::internal::GetCapturedStdout();
-    }
-    bool exists(const std::string& relative) const { return fs::exists(tempDir + "/" + relative); }
 
     // The member names of an archive, as the archiver's own lister shows them.
     static std::string members(const std::string& command) { return shellOutput(command); }
 };
 
 TEST_F(CompressTest, ZipPacksBothLists) {
-    std::string console = run("FileList Compress:ZIP");
+    std::string console = run("FileList Compress:ZIP").console;
     EXPECT_NE(console.find("\nExecuting '" + compressCommand(1, settings.allFilesList) + "'\n\n"), std::string::npos);
     EXPECT_NE(console.find("\nExecuting '" + compressCommand(1, settings.newFilesList) + "'\n\n"), std::string::npos);
     EXPECT_EQ(compressCommand(1, settings.allFilesList),
@@ -90,7 +67,7 @@ TEST_F(CompressTest, ZipPacksBothLists) {
 }
 
 TEST_F(CompressTest, ArjPacksBothLists) {
-    std::string console = run("filelist compress:arj");
+    std::string console = run("filelist compress:arj").console;
     EXPECT_NE(console.find("\nExecuting 'arj m -e " + commandPath("C:\\LISTS\\ALLFILES") + " " +
                            commandPath("C:\\LISTS\\ALLFILES.TXT") + "'\n\n"),
               std::string::npos);
@@ -103,7 +80,7 @@ TEST_F(CompressTest, ArjPacksBothLists) {
 
 TEST_F(CompressTest, WithoutNewFilesTheNewListIsDeleted) {
     noNewFile();
-    std::string console = run("FileList Compress:ZIP");
+    std::string console = run("FileList Compress:ZIP").console;
     EXPECT_EQ(console.find("NEWFILES"), std::string::npos);
     EXPECT_TRUE(exists("LISTS/ALLFILES.zip"));
     EXPECT_FALSE(exists("LISTS/NEWFILES.zip"));
@@ -113,7 +90,7 @@ TEST_F(CompressTest, WithoutNewFilesTheNewListIsDeleted) {
 TEST_F(CompressTest, NothingIsPackedWithoutAConfiguredArchiver) {
     noNewFile();
     for (const char* line : {"FileList", "FileList Compress:RAR", "FileList Compress:", "FileList Compress:LZH"}) {
-        std::string console = run(line);
+        std::string console = run(line).console;
         EXPECT_EQ(console.find("Executing"), std::string::npos) << line;
         EXPECT_TRUE(exists("LISTS/ALLFILES.TXT")) << line;
         EXPECT_TRUE(exists("LISTS/NEWFILES.TXT")) << line;   // kept even with no new file
@@ -122,7 +99,7 @@ TEST_F(CompressTest, NothingIsPackedWithoutAConfiguredArchiver) {
 }
 
 TEST_F(CompressTest, BestDownloadPacksNothing) {
-    std::string console = run("BestDownload Compress:ZIP");
+    std::string console = run("BestDownload Compress:ZIP").console;
     EXPECT_EQ(console.find("Executing"), std::string::npos);
     EXPECT_FALSE(exists("LISTS/ALLFILES.zip"));
 }
@@ -130,8 +107,9 @@ TEST_F(CompressTest, BestDownloadPacksNothing) {
 // List paths are passed to the archiver as single arguments: spaces, quotes
 // and semicolons in them run nothing.
 TEST_F(CompressTest, ListPathsAreSingleArguments) {
+    fs::create_directories(tempDir + "/MY LISTS");
     useLists("C:\\MY LISTS\\ALL'S;touch pwned;.TXT", "C:\\MY LISTS\\NEW $(touch pwned2) `touch pwned3`.TXT");
-    std::string console = run("FileList Compress:ZIP");
+    std::string console = run("FileList Compress:ZIP").console;
     EXPECT_TRUE(exists("MY LISTS/ALL'S;touch pwned;.zip"));
     EXPECT_TRUE(exists("MY LISTS/NEW $(touch pwned2) `touch pwned3`.zip"));
     EXPECT_FALSE(exists("MY LISTS/ALL'S;touch pwned;.TXT"));

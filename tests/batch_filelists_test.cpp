@@ -1,7 +1,6 @@
 // The all-files and new-files lists of "FileList", compared byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,12 +9,11 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "batch/batch.h"
 #include "batch/filelists.h"
 #include "console/cp437.h"
 #include "os/clock.h"
 #include "os/files.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/batchfixture.h"
 
 namespace {
 
@@ -48,25 +46,8 @@ const std::string Word60 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz
 const std::string LongComment =
     "This comment line is long enough to wrap past the eightieth column of the list file, see.";
 
-class FileListTest : public BbsFixture {
+class FileListTest : public BatchFixture {
 protected:
-    void SetUp() override {
-        BbsFixture::SetUp();
-        std::snprintf(settings.allFilesList, sizeof settings.allFilesList, "C:\\LISTS\\ALLFILES.TXT");
-        std::snprintf(settings.newFilesList, sizeof settings.newFilesList, "C:\\LISTS\\NEWFILES.TXT");
-        std::filesystem::create_directories(tempDir + "/LISTS");
-        settings.newFilesDays = 7;
-        settings.maxLevel = 64;
-        fixDateTime(LocalDateTime{1998, 5, 20, 3, 0, 0});
-    }
-    void TearDown() override {
-        clearFixedDateTime();
-        BbsFixture::TearDown();
-    }
-
-    std::string allList() const { return readHostFile(tempDir + "/LISTS/ALLFILES.TXT"); }
-    std::string newList() const { return readHostFile(tempDir + "/LISTS/NEWFILES.TXT"); }
-
     // Uploads with every kind of FILES.BBS line, a CD-ROM area, an excluded
     // area, an area without a list and an area of old files only.
     void buildSampleBbs() {
@@ -181,9 +162,8 @@ protected:
 
 TEST_F(FileListTest, ListsWithAreaInformation) {
     buildSampleBbs();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(runBatchMode("FileList"), 0);
-    std::string console = testing::internal::GetCapturedStdout();
+    BatchResult r = run("FileList");
+    EXPECT_EQ(r.exitCode, 0);
 
     std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", ""};
     append(all, areaHeader(" Area# 1 - Uploads"));
@@ -202,26 +182,19 @@ TEST_F(FileListTest, ListsWithAreaInformation) {
 
     EXPECT_EQ(allList(), fileOf(all));
     EXPECT_EQ(newList(), fileOf(expectedNewList()));
-    EXPECT_EQ(listTotals.newCount, 6u);
+    EXPECT_EQ(lastRun.lists.totals.newCount, 6u);
 
-    auto areaLine = [](std::string text, const char* count) {
-        text.resize(67, ' ');
-        return text + count + "\n";
-    };
-    EXPECT_EQ(console, "Entering command-line processing mode.\n\n" +
-                           areaLine("    1 - Uploads", "15 file(s)") +
-                           areaLine("   12 - CD-ROM Collection", "2 file(s)") +
-                           areaLine("   20 - Sysop only", "(excluded)") +
-                           areaLine("   30 - Empty area", "0 file(s)") +
-                           areaLine("   40 - Old stuff", "1 file(s)"));
+    EXPECT_EQ(r.console, EnteringBatchMode + areaLine("    1 - Uploads", "15 file(s)") +
+                             areaLine("   12 - CD-ROM Collection", "2 file(s)") +
+                             areaLine("   20 - Sysop only", "(excluded)") +
+                             areaLine("   30 - Empty area", "0 file(s)") +
+                             areaLine("   40 - Old stuff", "1 file(s)"));
 }
 
 TEST_F(FileListTest, ListsWithoutAreaInformation) {
     buildSampleBbs();
     settings.showAreaInfo = 0;
-    testing::internal::CaptureStdout();
-    runBatchMode("filelist");
-    testing::internal::GetCapturedStdout();
+    run("filelist");
 
     std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", "", "", " " + S78, ""};
     append(all, uploadEntries());
@@ -242,9 +215,7 @@ TEST_F(FileListTest, NoNewFileLeavesTheNewListWithHeaderAndTotal) {
     setAreas({{"Old stuff", 40, "C:\\LORA\\FILES\\OLD\\", "", 0, 0, false}});
     writeList(1, crlf("ANCIENT.ARC  From the old days\n"));
     addFile(1, "ANCIENT.ARC", 640, localNoon(1998, 5, 12));   // eight days before today
-    testing::internal::CaptureStdout();
-    runBatchMode("FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     EXPECT_EQ(newList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", "", "", " " + D78, "",
                                  " A total of 0 file(s) found, with a size of 0 bytes.", "", " " + S78}));
 }
@@ -256,15 +227,13 @@ TEST_F(FileListTest, NewFilesDaysZeroTakesOnlyTodayAndLater) {
     addFile(1, "YESTERDY.ZIP", 1, localNoon(1998, 5, 19));
     addFile(1, "TODAY.ZIP", 2, localNoon(1998, 5, 20));
     addFile(1, "TOMORROW.ZIP", 3, localNoon(1998, 5, 21));
-    testing::internal::CaptureStdout();
-    runBatchMode("FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     std::string all = allList();
     EXPECT_NE(all.find("YESTERDY.ZIP       1 19-05-98  x\r\n"), std::string::npos);
     EXPECT_NE(all.find("TODAY.ZIP          2 20-05-98* x\r\n"), std::string::npos);
     EXPECT_NE(all.find("TOMORROW.ZIP       3 21-05-98* x\r\n"), std::string::npos);
-    EXPECT_EQ(listTotals.newCount, 2u);
-    EXPECT_EQ(listTotals.newSize, 5u);
+    EXPECT_EQ(lastRun.lists.totals.newCount, 2u);
+    EXPECT_EQ(lastRun.lists.totals.newSize, 5u);
 }
 
 // December and January files at the head of an area, compared across the year
@@ -303,9 +272,7 @@ TEST_F(FileListTest, MonthsAndDayNumbersAcrossTheYearEnd) {
             addFile(1, name, 1, localNoon(c.files[i].year, c.files[i].month, c.files[i].day));
         }
         writeList(1, crlf(list));
-        testing::internal::CaptureStdout();
-        runBatchMode("FileList");
-        testing::internal::GetCapturedStdout();
+        run("FileList");
 
         std::vector<std::string> all = {" " + S78, "", "   Morvanticelle 0.30", ""};
         append(all, areaHeader(" Area# 1 - Uploads"));
@@ -315,7 +282,7 @@ TEST_F(FileListTest, MonthsAndDayNumbersAcrossTheYearEnd) {
         size_t newFiles = 0;
         for (const std::string& line : c.lines)
             newFiles += line[29] == '*' ? 1 : 0;
-        EXPECT_EQ(listTotals.newCount, newFiles) << c.today.year;
+        EXPECT_EQ(lastRun.lists.totals.newCount, newFiles) << c.today.year;
     }
 }
 
@@ -332,35 +299,28 @@ TEST_F(FileListTest, SizesBeyondFourGigabytesAreListedAndSummedWhole) {
         setHostFileTime(path, localNoon(1998, 1, 1));
     }
     addFile(1, "TINY.TXT", 2, localNoon(1998, 1, 1));
-    testing::internal::CaptureStdout();
-    runBatchMode("FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     std::string all = allList();
     EXPECT_NE(all.find("HUGE1.ISO   4500000000 01-01-98  one\r\n"), std::string::npos) << all;
     EXPECT_NE(all.find("HUGE2.ISO   2147483648 01-01-98  two\r\n"), std::string::npos) << all;
     EXPECT_NE(all.find(" 3 file(s) found, with a size of 6,647,483,650 bytes.\r\n"), std::string::npos);
     EXPECT_NE(all.find(" A total of 3 file(s) found, with a size of 6,647,483,650 bytes.\r\n"), std::string::npos);
-    EXPECT_EQ(listTotals.allSize, 6647483650u);
+    EXPECT_EQ(lastRun.lists.totals.allSize, 6647483650u);
 }
 
 // Both lists are emptied as soon as the command word is read, even when the
 // options then fail.
 TEST_F(FileListTest, CdAndNoCdLeaveListsWithHeadersOnly) {
     writeHostFile(tempDir + "/LISTS/ALLFILES.TXT", "old contents");
-    testing::internal::CaptureStdout();
-    runBatchMode("FileList CD NoCD");
-    std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(console, "Entering command-line processing mode.\n\n"
-                       "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
+    EXPECT_EQ(run("FileList CD NoCD").console,
+              EnteringBatchMode + "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
     EXPECT_EQ(allList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", ""}));
     EXPECT_EQ(newList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", ""}));
 }
 
 TEST_F(FileListTest, MissingSysfileStillWritesTheTotals) {
     std::filesystem::remove(tempDir + "/LORA/SYSFILE.DAT");
-    testing::internal::CaptureStdout();
-    runBatchMode("FileList");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Entering command-line processing mode.\n\n");
+    EXPECT_EQ(run("FileList").console, EnteringBatchMode);
     EXPECT_EQ(allList(), fileOf({" " + S78, "", "   Morvanticelle 0.30", "", "", " " + D78, "",
                                  " A total of 0 file(s) found, with a size of 0 bytes.", "", " " + S78}));
 }
@@ -371,9 +331,7 @@ TEST_F(FileListTest, WrappedDescriptionOfTheReferenceExample) {
     writeList(1, crlf("FILE.ZIP     A very useful archive of things that does many things for the sysop and "
                       "users alike\n"));
     addFile(1, "FILE.ZIP", 12345, localNoon(1996, 2, 1));
-    testing::internal::CaptureStdout();
-    runBatchMode("FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     EXPECT_NE(allList().find("\r\n\r\nFILE.ZIP       12345 01-02-96* A very useful archive of things that does many\r\n"
                              "                               things for the sysop and users alike\r\n\r\n"),
               std::string::npos);
@@ -407,9 +365,7 @@ TEST_F(FileListTest, FilesAreLookedUpWithoutRegardToCase) {
     writeList(1, crlf("GAME.ZIP     a\nreadme.txt   b\nREADME.TXT   c\nreadMe.tXt   d\n.hidden      e\n"
                       "DUP.ZIP      f\nSUBDIR.ZIP   g\nlink.zip     h\nDANGLING.ZIP i\n..\\OUTSIDE.ZIP j\n"
                       "../OUTSIDE.ZIP k\n"));
-    testing::internal::CaptureStdout();
-    runBatchMode("FileList");
-    testing::internal::GetCapturedStdout();
+    run("FileList");
     for (const char* line : {"GAME.ZIP          11 02-01-98  a", "readme.txt        22 02-01-98  b",
                              "README.TXT        33 02-01-98  c", "readMe.tXt        33 02-01-98  d",
                              ".hidden              Off-Line  e", "DUP.ZIP           66 02-01-98  f",
@@ -446,7 +402,11 @@ TEST(FileDates, FollowLocalTimeAcrossClockChanges) {
                 expectedClock =
                     static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
             }
-            if (date != expectedDate || clock != expectedClock) {
+            // Taken apart again, the date gives the local day, month and year.
+            bool partsRight = local.tm_year < 80 || local.tm_year > 207 ||
+                              (fatDay(date) == local.tm_mday && fatMonth(date) == local.tm_mon + 1 &&
+                               fatYear(date) == 1900 + local.tm_year);
+            if (date != expectedDate || clock != expectedClock || !partsRight) {
                 if (++wrong < 5) ADD_FAILURE() << "time " << t << ": " << date << " " << clock;
             }
         }
@@ -457,6 +417,24 @@ TEST(FileDates, FollowLocalTimeAcrossClockChanges) {
     else
         unsetenv("TZ");
     tzset();
+}
+
+// The parts of stored dates, damaged ones too (month 0 or 15, day 0), over
+// the whole width of each field.
+TEST(FileDates, PartsOfStoredDates) {
+    struct Case {
+        uint16_t date;
+        int day, month, year;
+    };
+    for (const Case& c : std::vector<Case>{{0x0000, 0, 0, 1980},
+                                           {0xFFFF, 31, 15, 2107},
+                                           {(18 << 9) | (5 << 5) | 20, 20, 5, 1998},
+                                           {(127 << 9) | 1, 1, 0, 2107},
+                                           {(1 << 9) | (12 << 5), 0, 12, 1981}}) {
+        EXPECT_EQ(fatDay(c.date), c.day) << c.date;
+        EXPECT_EQ(fatMonth(c.date), c.month) << c.date;
+        EXPECT_EQ(fatYear(c.date), c.year) << c.date;
+    }
 }
 
 TEST(FormatThousands, GroupsOfThreeDigits) {

@@ -1,7 +1,6 @@
 // The batch command line: options, the walk over the areas and the console lines.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -13,7 +12,7 @@
 #include "batch/batch.h"
 #include "batch/daynumber.h"
 #include "console/console.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/batchfixture.h"
 
 namespace {
 
@@ -110,29 +109,23 @@ TEST(DayNumber, FollowsTheListRule) {
     EXPECT_EQ(dayNumber(100, 3, 1) - dayNumber(100, 2, 28), 1);
 }
 
-class BatchRunTest : public BbsFixture {
+class BatchRunTest : public BatchFixture {
 protected:
     void SetUp() override {
-        BbsFixture::SetUp();
-        std::snprintf(settings.allFilesList, sizeof settings.allFilesList, "C:\\ALLFILES.TXT");
-        std::snprintf(settings.newFilesList, sizeof settings.newFilesList, "C:\\NEWFILES.TXT");
+        BatchFixture::SetUp();
+        useLists("C:\\ALLFILES.TXT", "C:\\NEWFILES.TXT");
     }
-    std::string run(const char* commandLine) {
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(runBatchMode(commandLine), 0);
-        return testing::internal::GetCapturedStdout();
-    }
-    static std::string areaLine(std::string start, const char* count) {
-        start.resize(67, ' ');
-        return start + count + "\n";
+    // The console of a run, which must succeed.
+    std::string console(const char* commandLine) {
+        BatchResult result = run(commandLine);
+        EXPECT_EQ(result.exitCode, 0);
+        return result.console;
     }
 };
 
-const char* const Entering = "Entering command-line processing mode.\n\n";
-
 TEST_F(BatchRunTest, UnknownCommandWords) {
     for (const char* line : {"Help FileList", "Foo", "FileLists", "File List", "Best"}) {
-        EXPECT_EQ(run(line), std::string(Entering) + "\aGeneral failure! No command arguments entered.\n") << line;
+        EXPECT_EQ(console(line), EnteringBatchMode + "\aGeneral failure! No command arguments entered.\n") << line;
         EXPECT_FALSE(std::filesystem::exists(tempDir + "/ALLFILES.TXT")) << line;
     }
 }
@@ -140,7 +133,7 @@ TEST_F(BatchRunTest, UnknownCommandWords) {
 TEST_F(BatchRunTest, HelpShowsTheHelpPageAndPrintsNothing) {
     resetConsole();
     for (const char* line : {"Help", "help", "HELP"}) {
-        EXPECT_EQ(run(line), "") << line;
+        EXPECT_EQ(console(line), "") << line;
         EXPECT_NE(screenRow(1), std::string(80, ' ')) << line;   // the frame was drawn
         resetConsole();
     }
@@ -158,9 +151,9 @@ TEST_F(BatchRunTest, AreaLinesPutTheCountInColumn68) {
     for (int i = 0; i < 12; ++i)
         list += "FILE" + std::to_string(i) + ".ZIP  text\r\n";
     writeList(1, list);
-    EXPECT_EQ(run("FileList"), std::string(Entering) +
-                                   "    1 - Uploads                                                    12 file(s)\n"
-                                   "    2 - Sysop only                                                 (excluded)\n");
+    EXPECT_EQ(console("FileList"),
+              EnteringBatchMode + "    1 - Uploads                                                    12 file(s)\n"
+                                  "    2 - Sysop only                                                 (excluded)\n");
 }
 
 TEST_F(BatchRunTest, LongAreaNames) {
@@ -170,8 +163,8 @@ TEST_F(BatchRunTest, LongAreaNames) {
         {name59, 1, "C:\\A\\", "", 0, 0, false},
         {name70, -32768, "C:\\B\\", "", 0, 0, false},
     });
-    EXPECT_EQ(run("BestDownload"), std::string(Entering) + "    1 - " + name59 + "0 file(s)\n" +
-                                       "-32768 - " + name70 + " 0 file(s)\n");
+    EXPECT_EQ(console("BestDownload"), EnteringBatchMode + "    1 - " + name59 + "0 file(s)\n" +
+                                           "-32768 - " + name70 + " 0 file(s)\n");
 }
 
 TEST_F(BatchRunTest, AreaFilters) {
@@ -199,12 +192,12 @@ TEST_F(BatchRunTest, AreaFilters) {
              {"FileList Group:0-1039", 64, "tttx"},
          }) {
         settings.maxLevel = c.maxLevel;
-        std::string expected = Entering;
+        std::string expected = EnteringBatchMode;
         const char* names[] = {"Plain", "Disc", "Normal level", "High group"};
         for (int i = 0; i < 4; ++i)
             expected += areaLine("    " + std::to_string(i + 1) + " - " + names[i],
                                  c.taken[i] == 't' ? "0 file(s)" : "(excluded)");
-        EXPECT_EQ(run(c.line), expected) << c.line << " MaxLevel " << c.maxLevel;
+        EXPECT_EQ(console(c.line), expected) << c.line << " MaxLevel " << c.maxLevel;
     }
 }
 
@@ -215,14 +208,14 @@ TEST_F(BatchRunTest, PartialRecordIsNotAnArea) {
     ASSERT_EQ(sysfile.size(), 1280u);
     sysfile += std::string(20, 'Z');
     writeHostFile(tempDir + "/LORA/SYSFILE.DAT", sysfile);
-    EXPECT_EQ(run("FileList"),
-              std::string(Entering) + areaLine("    1 - One", "0 file(s)") + areaLine("    2 - Two", "0 file(s)"));
+    EXPECT_EQ(console("FileList"),
+              EnteringBatchMode + areaLine("    1 - One", "0 file(s)") + areaLine("    2 - Two", "0 file(s)"));
 }
 
 TEST_F(BatchRunTest, AreaNamesReachStandardOutputAsUtf8) {
     setAreas({{"Caf\x82 \xc4\xc4", 1, "C:\\A\\", "", 0, 0, false}});
     std::string expected = "    1 - Caf\xc3\xa9 \xe2\x94\x80\xe2\x94\x80" + std::string(67 - 15, ' ') + "0 file(s)\n";
-    EXPECT_EQ(run("FileList"), std::string(Entering) + expected);
+    EXPECT_EQ(console("FileList"), EnteringBatchMode + expected);
 }
 
 }  // namespace

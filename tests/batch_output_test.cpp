@@ -17,34 +17,17 @@
 #include "config/settings.h"
 #include "areas/filetable.h"
 #include "batch/batch.h"
-#include "os/clock.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/batchfixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Entering = "Entering command-line processing mode.\n\n";
-
-std::string areaLine(std::string start, const std::string& count) {
-    start.resize(67, ' ');
-    return start + count + "\n";
-}
-
-struct RunResult {
-    std::string console;
-    int exitCode = -1;
-};
-
-class BatchOutputTest : public BbsFixture {
+class BatchOutputTest : public BatchFixture {
 protected:
     void SetUp() override {
-        BbsFixture::SetUp();
-        useLists("C:\\LISTS\\ALLFILES.TXT", "C:\\LISTS\\NEWFILES.TXT");
-        fs::create_directories(tempDir + "/LISTS");
+        BatchFixture::SetUp();
         applyConfigurationLine("ZIP zip");
-        settings.newFilesDays = 7;
-        fixDateTime(LocalDateTime{1998, 5, 20, 3, 0, 0});
         setAreas({{"Uploads", 1, "C:\\UP\\", "", 0, 0, false}});
         // Many old files and one new one: the all-files list is long, the
         // new-files list short.
@@ -57,28 +40,10 @@ protected:
         }
         writeList(1, list);
     }
-    void TearDown() override {
-        clearFixedDateTime();
-        BbsFixture::TearDown();
-    }
-
-    void useLists(const char* all, const char* fresh) {
-        std::snprintf(settings.allFilesList, sizeof settings.allFilesList, "%s", all);
-        std::snprintf(settings.newFilesList, sizeof settings.newFilesList, "%s", fresh);
-    }
-
-    RunResult run(const char* commandLine) {
-        RunResult result;
-        testing::internal::CaptureStdout();
-        result.exitCode = runBatchMode(commandLine);
-        result.console = testing::internal::GetCapturedStdout();
-        return result;
-    }
-
     // Runs the command line in a child process whose files may grow to
     // `fileSizeLimit` bytes at most: a write past it fails as on a full disk.
-    RunResult runWithFileSizeLimit(const char* commandLine, rlim_t fileSizeLimit) {
-        RunResult result;
+    BatchResult runWithFileSizeLimit(const char* commandLine, rlim_t fileSizeLimit) {
+        BatchResult result;
         int ends[2];
         if (pipe(ends) != 0) return result;
         std::fflush(stdout);
@@ -103,9 +68,6 @@ protected:
         if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
         return result;
     }
-
-    bool exists(const std::string& relative) const { return fs::exists(tempDir + "/" + relative); }
-    std::string file(const std::string& relative) const { return readHostFile(tempDir + "/" + relative); }
 
     std::set<std::string> namesIn(const std::string& relative) const {
         std::set<std::string> names;
@@ -140,8 +102,8 @@ TEST_F(BatchOutputTest, ListInAMissingDirectory) {
         fs::remove_all(tempDir + "/LISTS");
         fs::create_directories(tempDir + "/LISTS");
         useLists(c.all, c.fresh);
-        RunResult r = run("FileList");
-        EXPECT_EQ(r.console, Entering + "\aUnable to write the file " + c.failed +
+        BatchResult r = run("FileList");
+        EXPECT_EQ(r.console, EnteringBatchMode + "\aUnable to write the file " + c.failed +
                                  " (No such file or directory).\n" + UploadsLine);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_FALSE(exists("NOWHERE"));
@@ -154,14 +116,14 @@ TEST_F(BatchOutputTest, ListInAMissingDirectory) {
 // A list that stops mid-line (the disk is full) is removed and not packed;
 // the new-files list, which fitted, is packed as usual.
 TEST_F(BatchOutputTest, FullDiskRemovesTheUnfinishedListAndPacksOnlyTheOther) {
-    RunResult whole = run("FileList");
+    BatchResult whole = run("FileList");
     ASSERT_EQ(whole.exitCode, 0);
     std::string newList = file("LISTS/NEWFILES.TXT");
     ASSERT_GT(file("LISTS/ALLFILES.TXT").size(), 8000u);
     ASSERT_LT(newList.size(), 4000u);
 
-    RunResult r = runWithFileSizeLimit("FileList", 8000);
-    EXPECT_EQ(r.console, Entering + UploadsLine +
+    BatchResult r = runWithFileSizeLimit("FileList", 8000);
+    EXPECT_EQ(r.console, EnteringBatchMode + UploadsLine +
                              "\aUnable to write the file C:\\LISTS\\ALLFILES.TXT (File too large); "
                              "what was written has been removed.\n");
     EXPECT_EQ(r.exitCode, 1);
@@ -180,8 +142,8 @@ TEST_F(BatchOutputTest, FullDiskRemovesTheUnfinishedListAndPacksOnlyTheOther) {
 // read) still counts when the options then fail.
 TEST_F(BatchOutputTest, FailedListsCountAfterAnOptionFailure) {
     useLists("C:\\NOWHERE\\ALLFILES.TXT", "C:\\LISTS\\NEWFILES.TXT");
-    RunResult r = run("FileList CD NoCD");
-    EXPECT_EQ(r.console, Entering +
+    BatchResult r = run("FileList CD NoCD");
+    EXPECT_EQ(r.console, EnteringBatchMode +
                              "\aUnable to write the file C:\\NOWHERE\\ALLFILES.TXT (No such file or directory).\n"
                              "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
     EXPECT_EQ(r.exitCode, 1);
@@ -193,8 +155,8 @@ TEST_F(BatchOutputTest, FailedListsCountAfterAnOptionFailure) {
 // directory stays.
 TEST_F(BatchOutputTest, ListPathNamingADirectory) {
     useLists("C:\\LISTS", "C:\\LISTS\\NEWFILES.TXT");
-    RunResult r = run("FileList Compress:ZIP");
-    std::string start = Entering + "\aUnable to write the file C:\\LISTS (Is a directory).\n" + UploadsLine;
+    BatchResult r = run("FileList Compress:ZIP");
+    std::string start = EnteringBatchMode + "\aUnable to write the file C:\\LISTS (Is a directory).\n" + UploadsLine;
     EXPECT_EQ(r.console.substr(0, start.size()), start);
     EXPECT_EQ(occurrences(r.console, "\nExecuting '"), 1u);
     EXPECT_EQ(r.exitCode, 1);
@@ -207,7 +169,7 @@ TEST_F(BatchOutputTest, ListPathNamingADirectory) {
 TEST_F(BatchOutputTest, ListWithoutAPathIsNotWritten) {
     std::set<std::string> before = namesIn("");
     useLists("", "C:\\LISTS\\NEWFILES.TXT");
-    RunResult r = run("FileList Compress:ZIP");
+    BatchResult r = run("FileList Compress:ZIP");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.console.find("Unable"), std::string::npos);
     EXPECT_EQ(occurrences(r.console, "\nExecuting '"), 1u);   // one list packed
@@ -218,27 +180,27 @@ TEST_F(BatchOutputTest, ListWithoutAPathIsNotWritten) {
     useLists("", "");
     r = run("FileList Compress:ZIP");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.console, Entering + UploadsLine);
+    EXPECT_EQ(r.console, EnteringBatchMode + UploadsLine);
     EXPECT_EQ(namesIn(""), before);
 }
 
 TEST_F(BatchOutputTest, BulletinsThatCannotBeWritten) {
-    RunResult r = run("BestDownload OutFile:C:\\NOWHERE\\TOP");
-    EXPECT_EQ(r.console, Entering + UploadsLine +
+    BatchResult r = run("BestDownload OutFile:C:\\NOWHERE\\TOP");
+    EXPECT_EQ(r.console, EnteringBatchMode + UploadsLine +
                              "\aUnable to write the file C:\\NOWHERE\\TOP.ANS (No such file or directory).\n"
                              "\aUnable to write the file C:\\NOWHERE\\TOP.ASC (No such file or directory).\n");
     EXPECT_EQ(r.exitCode, 1);
 
     r = runWithFileSizeLimit("BestDownload OutFile:C:\\LISTS\\TOP", 1000);
     EXPECT_EQ(r.console,
-              Entering + UploadsLine +
+              EnteringBatchMode + UploadsLine +
                   "\aUnable to write the file C:\\LISTS\\TOP.ANS (File too large); what was written has been removed.\n"
                   "\aUnable to write the file C:\\LISTS\\TOP.ASC (File too large); what was written has been removed.\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(namesIn("LISTS").empty());
 
     r = run("BestDownload OutFile:C:\\LISTS\\TOP");
-    EXPECT_EQ(r.console, Entering + UploadsLine);
+    EXPECT_EQ(r.console, EnteringBatchMode + UploadsLine);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(namesIn("LISTS"), (std::set<std::string>{"TOP.ANS", "TOP.ASC"}));
 }
@@ -250,9 +212,9 @@ TEST_F(BatchOutputTest, ControlBytesOfTheBbsAreShownAsGlyphs) {
     const std::string raw = "Clear\x1b[2J\a\x7f\r\n\t\x01!";
     setAreas({{raw, 1, "C:\\UP\\", "", 0, 0, false}});
     useLists("C:\\NOWHERE\\\x1b]0;title\a.TXT", "C:\\LISTS\\NEWFILES.TXT");
-    RunResult r = run("FileList");
+    BatchResult r = run("FileList");
     std::string name = "Clear\xe2\x86\x90[2J\xe2\x80\xa2\xe2\x8c\x82\xe2\x99\xaa\xe2\x97\x99\xe2\x97\x8b\xe2\x98\xba!";
-    EXPECT_EQ(r.console, Entering +
+    EXPECT_EQ(r.console, EnteringBatchMode +
                              "\aUnable to write the file C:\\NOWHERE\\\xe2\x86\x90]0;title\xe2\x80\xa2.TXT "
                              "(No such file or directory).\n" +
                              "    1 - " + name + std::string(67 - 8 - raw.size(), ' ') + "301 file(s)\n");
@@ -286,8 +248,9 @@ TEST_F(BatchOutputTest, ListsNotReadWholeAreNamed) {
         writeList(1, c.list);
         writeList(2, fine);
         for (const char* command : {"FileList", "BestDownload"}) {
-            RunResult r = run(command);
-            EXPECT_EQ(r.console, Entering + areaLine("    1 - Damaged", std::to_string(c.entries) + " file(s)") +
+            BatchResult r = run(command);
+            EXPECT_EQ(r.console, EnteringBatchMode +
+                                     areaLine("    1 - Damaged", std::to_string(c.entries) + " file(s)") +
                                      "        This area's list was not read whole: " + c.cause + ".\n" +
                                      areaLine("    2 - Next", "1 file(s)"))
                 << command;
@@ -302,8 +265,8 @@ TEST_F(BatchOutputTest, AListThatCannotBeOpenedIsNamedWithItsCause) {
     std::filesystem::remove(host("C:\\UP\\FILES.BBS"));
     std::filesystem::create_directories(host("C:\\UP\\FILES.BBS"));
     writeList(2, "GOOD.ZIP     A file\r\n");
-    RunResult r = run("FileList");
-    EXPECT_EQ(r.console, Entering + areaLine("    1 - Damaged", "0 file(s)") +
+    BatchResult r = run("FileList");
+    EXPECT_EQ(r.console, EnteringBatchMode + areaLine("    1 - Damaged", "0 file(s)") +
                              "        This area's list was not read whole: it cannot be opened (it is a directory).\n" +
                              areaLine("    2 - Next", "1 file(s)"));
 }
@@ -331,10 +294,10 @@ TEST_F(BatchOutputTest, LongListIsListedWhole) {
         addFile(1, name, 5);
     }
     setFileTableLimit(2);
-    RunResult r = run("FileList");
-    RunResult ranked = run("BestDownload");
+    BatchResult r = run("FileList");
+    BatchResult ranked = run("BestDownload");
     setFileTableLimit(SIZE_MAX);
-    EXPECT_EQ(r.console, Entering + areaLine("    1 - Uploads", "3000 file(s)"));
+    EXPECT_EQ(r.console, EnteringBatchMode + areaLine("    1 - Uploads", "3000 file(s)"));
     EXPECT_EQ(ranked.console, r.console);
     std::string all = file("LISTS/ALLFILES.TXT");
     size_t listed = 0;
@@ -351,8 +314,8 @@ TEST_F(BatchOutputTest, LongListIsListedWhole) {
 // once the area's console line is complete.
 TEST_F(BatchOutputTest, FailureWithinALongAreaIsToldAfterItsLine) {
     writeList(1, numberedList(3000));
-    RunResult r = runWithFileSizeLimit("FileList", 100000);
-    EXPECT_EQ(r.console, Entering + areaLine("    1 - Uploads", "3000 file(s)") +
+    BatchResult r = runWithFileSizeLimit("FileList", 100000);
+    EXPECT_EQ(r.console, EnteringBatchMode + areaLine("    1 - Uploads", "3000 file(s)") +
                              "\aUnable to write the file C:\\LISTS\\ALLFILES.TXT (File too large); "
                              "what was written has been removed.\n");
     EXPECT_EQ(r.exitCode, 1);
@@ -367,7 +330,7 @@ TEST_F(BatchOutputTest, AListThatIsAlsoAnOutputIsReadAsItStood) {
     setAreas({{"Uploads", 1, "C:\\UP\\", "", 0, 0, false},
               {"Lists", 2, "C:\\LISTS\\", "C:\\LISTS\\ALLFILES.TXT", 0, 0, false}});
     writeList(1, numberedList(3000));
-    RunResult r = runWithFileSizeLimit("FileList", 16 << 20);
+    BatchResult r = runWithFileSizeLimit("FileList", 16 << 20);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(occurrences(r.console, "Unable"), 0u) << r.console;
     std::string all = file("LISTS/ALLFILES.TXT");

@@ -23,6 +23,7 @@
 #include "console/keys.h"
 #include "console/scripted.h"
 #include "tests/support/browserfixture.h"
+#include "tests/support/dates.h"
 #include "tests/support/unprivileged.h"
 #include "ui/frame.h"
 
@@ -34,18 +35,6 @@ using key::ext;
 
 constexpr int Down = ext(key::Down), End = ext(key::End), AltT = ext(key::AltT), AltC = ext(key::AltC),
               AltM = ext(key::AltM), F2 = ext(key::F2);
-
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm when{};
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_mday = day;
-    when.tm_hour = hour;
-    when.tm_min = minute;
-    when.tm_sec = second;
-    when.tm_isdst = -1;
-    return std::mktime(&when);
-}
 
 class CopyMoveTest : public BrowserFixture {
 protected:

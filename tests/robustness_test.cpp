@@ -20,7 +20,6 @@
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
-#include "batch/batch.h"
 #include "browser/browser.h"
 #include "browser/selector.h"
 #include "console/console.h"
@@ -28,9 +27,8 @@
 #include "console/keys.h"
 #include "os/files.h"
 #include "console/scripted.h"
-#include "os/clock.h"
 #include "os/paths.h"
-#include "tests/support/bbsfixture.h"
+#include "tests/support/batchfixture.h"
 #include "tools/bbsbuilder.h"
 #include "ui/exitscreen.h"
 #include "ui/frame.h"
@@ -367,24 +365,19 @@ std::string hostileSysfile(std::mt19937& rng, const std::string& tempDir) {
     return file;
 }
 
-class SysfileRobustness : public BbsFixture {
+class SysfileRobustness : public BatchFixture {
 protected:
     void SetUp() override {
-        BbsFixture::SetUp();
+        BatchFixture::SetUp();
         resetConsole();
         setConsoleBackend(&noKeys);
-        std::snprintf(settings.allFilesList, sizeof settings.allFilesList, "C:\\LISTS\\ALLFILES.TXT");
-        std::snprintf(settings.newFilesList, sizeof settings.newFilesList, "C:\\LISTS\\NEWFILES.TXT");
-        std::filesystem::create_directories(tempDir + "/LISTS");
         settings.newFilesDays = 30;
         settings.maxLevel = 255;
-        fixDateTime(LocalDateTime{1998, 5, 20, 3, 0, 0});
     }
     void TearDown() override {
-        clearFixedDateTime();
         setConsoleBackend(nullptr);
         resetConsole();
-        BbsFixture::TearDown();
+        BatchFixture::TearDown();
     }
     void writeSysfileBytes(const std::string& bytes) {
         ASSERT_TRUE(writeHostFile(tempDir + "/LORA/SYSFILE.DAT", bytes));
@@ -400,9 +393,7 @@ TEST_F(SysfileRobustness, BatchRunsWalkHostileAreas) {
         writeSysfileBytes(hostileSysfile(rng, tempDir));
         for (const char* command : {"FileList", "BestDownload", "FileList NoCD Group:0-1039", "BestDownload CD"}) {
             SCOPED_TRACE(command);
-            testing::internal::CaptureStdout();
-            EXPECT_NO_THROW(runBatchMode(command));
-            testing::internal::GetCapturedStdout();
+            EXPECT_NO_THROW(run(command));
         }
     }
 }

@@ -11,16 +11,6 @@
 #include "areas/filetable.h"
 #include "os/paths.h"
 
-std::time_t localNoon(int year, int month, int day) {
-    std::tm when{};
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_mday = day;
-    when.tm_hour = 12;
-    when.tm_isdst = -1;
-    return std::mktime(&when);
-}
-
 void BbsFixture::SetUp() {
     char templateName[] = "/tmp/morvanti-test-XXXXXX";
     ASSERT_NE(mkdtemp(templateName), nullptr);
@@ -94,15 +84,7 @@ void BbsFixture::addFile(int areaPosition, std::string_view name, long size, std
     ASSERT_TRUE(setHostFileTime(path, modified));
 }
 
-std::time_t BbsFixture::defaultTime() {
-    std::tm when{};
-    when.tm_year = 98;
-    when.tm_mon = 4;
-    when.tm_mday = 17;
-    when.tm_hour = 12;
-    when.tm_isdst = -1;
-    return std::mktime(&when);
-}
+std::time_t BbsFixture::defaultTime() { return localNoon(1998, 5, 17); }
 
 std::string BbsFixture::crlf(std::string_view text) {
     std::string out;

@@ -10,10 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/dates.h"
 #include "tools/bbsbuilder.h"
-
-// Local noon of a day: a file time whose local date is that day in every zone.
-std::time_t localNoon(int year, int month, int day);
 
 class BbsFixture : public ::testing::Test {
 protected:

@@ -1,3 +1,0 @@
-#include "batch/daynumber.h"
-
-int32_t batchToday = 0;

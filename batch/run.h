@@ -1,0 +1,34 @@
+// One batch run: what a run of FileList or BestDownload keeps from its start
+// to its end. runBatchMode makes it and hands it down to the functions that
+// need it; nothing of a run outlives it.
+#pragma once
+#include <cstdint>
+
+#include "areas/filelist.h"
+#include "batch/batch.h"
+#include "batch/bulletin.h"
+#include "batch/filelists.h"
+
+struct BatchRun {
+    BatchOptions options{};
+    int32_t today = 0;           // today's day number (batch/daynumber.h)
+    FileLists lists;             // FileList: the all-files and new-files lists, their totals
+    DownloadRanking downloads;   // BestDownload: the 25 places
+    bool outputFailed = false;   // an output file could not be written: the run ends with 1
+};
+
+// The run whose entries streamAreaIntoRun is handing over, for the length of
+// that call (null otherwise): streamAreaList passes its entries to a plain
+// function, with nothing else.
+inline BatchRun* runTakingEntries = nullptr;
+
+// Reads the area's list as streamAreaList does and hands each entry, with the
+// run, to Take as soon as it is read; the number of entries. Take is called
+// directly: this runs for every entry of every area.
+template <void (*Take)(BatchRun&, FileRecord&)>
+int streamAreaIntoRun(BatchRun& run, const AreaRecord& area, EntryFacts facts) {
+    runTakingEntries = &run;
+    int entries = streamAreaList(area, [](FileRecord& entry) { Take(*runTakingEntries, entry); }, facts);
+    runTakingEntries = nullptr;
+    return entries;
+}

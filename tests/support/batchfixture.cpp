@@ -1,0 +1,46 @@
+#include "tests/support/batchfixture.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "batch/batch.h"
+#include "config/settings.h"
+#include "os/clock.h"
+
+std::string areaLine(std::string start, const std::string& count) {
+    start.resize(67, ' ');
+    return start + count + "\n";
+}
+
+void BatchFixture::SetUp() {
+    BbsFixture::SetUp();
+    useLists("C:\\LISTS\\ALLFILES.TXT", "C:\\LISTS\\NEWFILES.TXT");
+    std::filesystem::create_directories(tempDir + "/LISTS");
+    settings.newFilesDays = 7;
+    settings.maxLevel = 64;
+    fixDateTime(LocalDateTime{1998, 5, 20, 3, 0, 0});
+}
+
+void BatchFixture::TearDown() {
+    clearFixedDateTime();
+    BbsFixture::TearDown();
+}
+
+void BatchFixture::useLists(const char* allFiles, const char* newFiles) {
+    std::snprintf(settings.allFilesList, sizeof settings.allFilesList, "%s", allFiles);
+    std::snprintf(settings.newFilesList, sizeof settings.newFilesList, "%s", newFiles);
+}
+
+BatchResult BatchFixture::run(const char* commandLine) {
+    BatchResult result;
+    testing::internal::CaptureStdout();
+    result.exitCode = runBatchMode(lastRun, commandLine);
+    result.console = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+std::string BatchFixture::file(const std::string& relative) const { return readHostFile(tempDir + "/" + relative); }
+
+bool BatchFixture::exists(const std::string& relative) const {
+    return std::filesystem::exists(tempDir + "/" + relative);
+}
