@@ -37,15 +37,16 @@ int readFileList(int areaPosition, LineProgress progress = nullptr);
 // The same for an area whose record has been read already.
 int readAreaList(const AreaRecord& area, LineProgress progress = nullptr);
 // Reads the area's list as readAreaList does, but hands each entry to
-// takeEntry as soon as it is complete (a file entry with all its
-// continuation lines) instead of keeping the list: the table holds one entry
-// at a time and is empty afterwards. Returns the number of entries handed
-// over; fileTable.damage tells whether the list was read whole. With
+// takeEntry, with `context`, as soon as it is complete (a file entry with all
+// its continuation lines) instead of keeping the list: the table holds one
+// entry at a time and is empty afterwards. Returns the number of entries
+// handed over; fileTable.damage tells whether the list was read whole. With
 // ListTextOnly the download directory is not read at all: every size and
 // date is left 0, for callers that need only the list's own text.
-using EntryTaker = void (*)(FileRecord& entry);
+using EntryTaker = void (*)(FileRecord& entry, void* context);
 enum class EntryFacts { SizesAndDates, ListTextOnly };
-int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, EntryFacts facts = EntryFacts::SizesAndDates);
+int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, void* context,
+                   EntryFacts facts = EntryFacts::SizesAndDates);
 
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".
 std::string listFilePath(const char* downloadPath, const char* fileListPath);

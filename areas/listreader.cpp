@@ -16,6 +16,7 @@ namespace {
 struct ListReading {
     const DirectoryListing& listing;   // the download directory: sizes and dates
     EntryTaker takeEntry = nullptr;    // set: each complete entry goes there, not into the table
+    void* context = nullptr;           // what takeEntry is handed with each entry
     int handedOver = 0;
     bool started = false;   // an entry has begun: continuation lines belong to it
 };
@@ -30,7 +31,7 @@ FileRecord& currentSlot() { return fileTable.entries.back(); }
 // An entry is complete when the next one begins or the list ends; it is
 // then handed over (beginEntry empties its slot for the next one).
 void handOverEntry(ListReading& reading) {
-    reading.takeEntry(currentSlot());
+    reading.takeEntry(currentSlot(), reading.context);
     ++reading.handedOver;
 }
 
@@ -144,7 +145,8 @@ namespace {
 
 // Reads the area's list into the table or, with takeEntry, entry by entry to
 // takeEntry; returns the number of entries.
-int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry, EntryFacts facts) {
+int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry, void* context,
+             EntryFacts facts) {
     clearFileTable();
     TextReader reader(listFilePath(area.downloadPath, area.fileListPath));
     if (!reader.isOpen()) {
@@ -164,7 +166,7 @@ int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry
     static const DirectoryListing nothingListed;
     bool listed = facts == EntryFacts::SizesAndDates;
     if (listed) listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
-    ListReading reading{listed ? listing : nothingListed, takeEntry};
+    ListReading reading{listed ? listing : nothingListed, takeEntry, context};
     std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
         if (progress) progress(lineNumber);
@@ -186,9 +188,9 @@ int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry
 }  // namespace
 
 int readAreaList(const AreaRecord& area, LineProgress progress) {
-    return readList(area, progress, nullptr, EntryFacts::SizesAndDates);
+    return readList(area, progress, nullptr, nullptr, EntryFacts::SizesAndDates);
 }
 
-int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, EntryFacts facts) {
-    return readList(area, nullptr, takeEntry, facts);
+int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, void* context, EntryFacts facts) {
+    return readList(area, nullptr, takeEntry, context, facts);
 }

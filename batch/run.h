@@ -17,18 +17,11 @@ struct BatchRun {
     bool outputFailed = false;   // an output file could not be written: the run ends with 1
 };
 
-// The run whose entries streamAreaIntoRun is handing over, for the length of
-// that call (null otherwise): streamAreaList passes its entries to a plain
-// function, with nothing else.
-inline BatchRun* runTakingEntries = nullptr;
-
 // Reads the area's list as streamAreaList does and hands each entry, with the
 // run, to Take as soon as it is read; the number of entries. Take is called
 // directly: this runs for every entry of every area.
 template <void (*Take)(BatchRun&, FileRecord&)>
 int streamAreaIntoRun(BatchRun& run, const AreaRecord& area, EntryFacts facts) {
-    runTakingEntries = &run;
-    int entries = streamAreaList(area, [](FileRecord& entry) { Take(*runTakingEntries, entry); }, facts);
-    runTakingEntries = nullptr;
-    return entries;
+    return streamAreaList(
+        area, [](FileRecord& entry, void* taker) { Take(*static_cast<BatchRun*>(taker), entry); }, &run, facts);
 }

@@ -55,7 +55,7 @@ std::vector<Entry> tableEntries(int count) {
 
 // The entries that streamAreaList hands over, in order.
 std::vector<Entry> streamed;
-void takeStreamed(FileRecord& record) { streamed.push_back({record.name, record.description, record.flags, record.size}); }
+void takeStreamed(FileRecord& record, void*) { streamed.push_back({record.name, record.description, record.flags, record.size}); }
 
 // Streams the list of the area at a SYSFILE.DAT position; the table holds
 // nothing afterwards.
@@ -63,7 +63,7 @@ std::vector<Entry> streamEntries(int area = 1, EntryFacts facts = EntryFacts::Si
     streamed.clear();
     AreaRecord record;
     EXPECT_TRUE(readAreaRecord(area, record));
-    int count = streamAreaList(record, takeStreamed, facts);
+    int count = streamAreaList(record, takeStreamed, nullptr, facts);
     EXPECT_EQ(static_cast<size_t>(count), streamed.size());
     EXPECT_TRUE(fileTable.entries.empty());
     return streamed;
@@ -197,7 +197,9 @@ TEST_F(FileListTest, FoundFilesGetSizeAndDate) {
     datesSeen = 0;
     AreaRecord area;
     ASSERT_TRUE(readAreaRecord(1, area));
-    EXPECT_EQ(streamAreaList(area, [](FileRecord& entry) { datesSeen |= entry.date; }, EntryFacts::ListTextOnly), 2);
+    EXPECT_EQ(streamAreaList(area, [](FileRecord& entry, void*) { datesSeen |= entry.date; }, nullptr,
+                             EntryFacts::ListTextOnly),
+              2);
     EXPECT_EQ(datesSeen, 0);
     EXPECT_TRUE(sameEntries(streamEntries(1, EntryFacts::ListTextOnly),
                             {{"GAME.ZIP", "here", 0, 0}, {"GONE.ZIP", "gone", 0, 0}}));
