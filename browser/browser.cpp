@@ -62,9 +62,8 @@ void drawBrowserRow(const BrowserState& state, int row) {
         if (record.size == 0) {
             std::snprintf(sizeAndDate, sizeof sizeAndDate, "    *Off-Line*    ");
         } else {
-            int day = record.date & 0x1F;
-            int month = (record.date >> 5) & 0x0F;
-            int year = (1980 + ((record.date >> 9) & 0x7F)) % 100;
+            const uint16_t date = static_cast<uint16_t>(record.date);
+            int day = fatDay(date), month = fatMonth(date), year = fatYear(date) % 100;
             // A size wider than its column pushes the rest of the row on.
             std::snprintf(sizeAndDate, sizeof sizeAndDate, " %7lld %2d-%2d-%2d ", static_cast<long long>(record.size),
                           day, month, year);

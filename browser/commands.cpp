@@ -213,12 +213,11 @@ void deleteTaggedEntries(BrowserState& state, bool confirmed) {
 
 namespace {
 
-// Now as a FAT date and time: seconds in two-second units, years from 1980.
+// Now as a FAT date and time.
 void fatDateTimeNow(uint16_t& fatDate, uint16_t& fatTime) {
     LocalDateTime now = currentDateTime();
-    int years = std::clamp(now.year - 1980, 0, 127);
-    fatDate = static_cast<uint16_t>(years << 9 | (now.month & 0x0F) << 5 | (now.day & 0x1F));
-    fatTime = static_cast<uint16_t>((now.hour & 0x1F) << 11 | (now.minute & 0x3F) << 5 | (now.second / 2 & 0x1F));
+    fatDate = packFatDate(now.year, now.month, now.day);
+    fatTime = packFatTime(now.hour, now.minute, now.second);
 }
 
 constexpr int InfoBoxWidth = 76;

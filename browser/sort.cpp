@@ -12,22 +12,18 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "os/paths.h"
 #include "ui/frame.h"
 
 namespace {
 
 constexpr int CtrlD = key::ctrl('D'), CtrlF = key::ctrl('F'), CtrlS = key::ctrl('S');
 
-unsigned char foldedByte(char ch) {
-    unsigned char byte = static_cast<unsigned char>(ch);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
-
 // Names compare byte by byte with the letters A to Z taken as a to z.
 int compareNames(const std::string& a, const std::string& b) {
     std::size_t common = std::min(a.size(), b.size());
     for (std::size_t k = 0; k < common; ++k) {
-        unsigned char x = foldedByte(a[k]), y = foldedByte(b[k]);
+        auto x = static_cast<unsigned char>(lowerAscii(a[k])), y = static_cast<unsigned char>(lowerAscii(b[k]));
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -59,13 +55,8 @@ int readSortKey() {
                     cp437("║ D - Date     ^D ─ Date     ║"),
                     cp437("║ S - Size     ^S ─ Size     ║"),
                     cp437("╚════════════════════════════╝")});
-    int code = readKey();
-    if (code == 0) {
-        readKey();   // an extended key chooses nothing
-        return 0;
-    }
-    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
-    return code;
+    int code = readListKey();
+    return code >= key::Extended ? 0 : code;   // an extended key chooses nothing
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // MORVANTI.CFG: defaults, the keyword table and the reading of the file.
 #include "config/settings.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +23,7 @@ bool equalsIgnoringCase(const char* a, std::size_t aLength, const char* b) {
     std::size_t bLength = std::strlen(b);
     if (aLength != bLength) return false;
     for (std::size_t i = 0; i < aLength; ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
     return true;
 }
 
@@ -33,8 +31,7 @@ bool equalsIgnoringCase(const char* a, std::size_t aLength, const char* b) {
 bool startsWithIgnoringCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
         if (*text == 0) return false;
-        if (std::toupper(static_cast<unsigned char>(*text)) != std::toupper(static_cast<unsigned char>(*prefix)))
-            return false;
+        if (upperAscii(*text) != upperAscii(*prefix)) return false;
     }
     return true;
 }
@@ -49,7 +46,7 @@ void storeText(char* field, std::size_t size, const char* text) {
 
 void storeUpperText(char* field, std::size_t size, const char* text) {
     storeText(field, size, text);
-    for (char* p = field; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (char* p = field; *p; ++p) *p = upperAscii(*p);
 }
 
 // Appends text behind what the field holds, cut at the field.

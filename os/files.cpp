@@ -79,7 +79,6 @@ bool findNormalFile(std::string_view dosPath, FoundFile& found) {
 
 namespace {
 
-char upperLetter(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 // A hash of the name with bit 5 of every byte cleared: names that differ only
 // in case share it (and so do a few other pairs, which the comparison tells
@@ -109,18 +108,11 @@ std::uint32_t nameHash(std::string_view name) {
     return static_cast<std::uint32_t>(hash);
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperLetter(a[i]) != upperLetter(b[i])) return false;
-    return true;
-}
-
 // Orders names by their upper-cased form, then by their own bytes.
 bool comesBefore(std::string_view a, std::string_view b) {
     std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        char x = upperLetter(a[i]), y = upperLetter(b[i]);
+        char x = upperAscii(a[i]), y = upperAscii(b[i]);
         if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     }
     if (a.size() != b.size()) return a.size() < b.size();
@@ -146,7 +138,7 @@ const FoundFile* DirectoryListing::find(std::string_view name) const {
         const Entry& entry = entries_[at - 1];
         if (entry.hash != hash) continue;
         if (entry.file.name == name) return &dated(entry);
-        if (equalIgnoringCase(entry.file.name, name) && (!best || comesBefore(entry.file.name, best->file.name)))
+        if (sameNameIgnoringCase(entry.file.name, name) && (!best || comesBefore(entry.file.name, best->file.name)))
             best = &entry;
     }
     return best ? &dated(*best) : nullptr;
@@ -584,7 +576,7 @@ std::string openFailureText(int error) {
     case EINVAL: return "it is not a regular file";
     }
     std::string text = std::strerror(error);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (!text.empty()) text[0] = lowerAscii(text[0]);
     return text;
 }
 
@@ -649,17 +641,9 @@ long long daysOf(long long seconds) {
     return days - (seconds - days * 86400 < 0);
 }
 
-// The FAT date of a year (since 1900), month (0-11) and day; 0 before 1980.
-// Years past 2107 keep the last year FAT can hold.
-uint16_t packFatDate(int year, int month, int day) {
-    if (year < 80) return 0;
-    int years = std::min(year - 80, 127);
-    return static_cast<uint16_t>((years << 9) | ((month + 1) << 5) | day);
-}
-
-uint16_t packFatTime(int hours, int minutes, int seconds) {
-    return static_cast<uint16_t>((hours << 11) | (minutes << 5) | (seconds / 2));
-}
+// The FAT date of a year (since 1900), month (0-11) and day of struct tm;
+// 0 before 1980.
+uint16_t fatDateOfTm(int year, int month, int day) { return year < 80 ? 0 : packFatDate(1900 + year, month + 1, day); }
 
 // The FAT date of a count of days since 1970-01-01 (the civil calendar).
 uint16_t fatDateOfDay(long long days) {
@@ -672,7 +656,7 @@ uint16_t fatDateOfDay(long long days) {
     int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
     int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
     long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0) - 1900;
-    return packFatDate(static_cast<int>(std::clamp(year, -1LL, 1000LL)), month - 1, day);
+    return fatDateOfTm(static_cast<int>(std::clamp(year, -1LL, 1000LL)), month - 1, day);
 }
 
 // Works out the steady day `day`, asking the C library.
@@ -723,7 +707,7 @@ void fatDateTimeOf(std::time_t time, uint16_t& fatDate, uint16_t& fatTime) {
     } else {
         struct tm local;
         bool known = ::localtime_r(&time, &local) != nullptr;
-        fatDate = known ? packFatDate(local.tm_year, local.tm_mon, local.tm_mday) : 0;
+        fatDate = known ? fatDateOfTm(local.tm_year, local.tm_mon, local.tm_mday) : 0;
         fatTime = known ? packFatTime(local.tm_hour, local.tm_min, local.tm_sec) : 0;
     }
     if (fatDate == 0) {
@@ -740,12 +724,12 @@ uint16_t fatDateOf(std::time_t time) {
 
 std::time_t timeOfFat(uint16_t fatDate, uint16_t fatTime) {
     struct tm local {};
-    local.tm_year = 80 + (fatDate >> 9);
-    local.tm_mon = std::max(((fatDate >> 5) & 0x0F) - 1, 0);
-    local.tm_mday = std::max(fatDate & 0x1F, 1);
-    local.tm_hour = fatTime >> 11;
-    local.tm_min = (fatTime >> 5) & 0x3F;
-    local.tm_sec = (fatTime & 0x1F) * 2;
+    local.tm_year = fatYear(fatDate) - 1900;
+    local.tm_mon = std::max(fatMonth(fatDate) - 1, 0);
+    local.tm_mday = std::max(fatDay(fatDate), 1);
+    local.tm_hour = fatHour(fatTime);
+    local.tm_min = fatMinute(fatTime);
+    local.tm_sec = fatSecond(fatTime);
     local.tm_isdst = -1;
     return std::mktime(&local);
 }

@@ -13,12 +13,10 @@ std::array<std::string, 26> driveMap;
 
 bool isSeparator(char ch) { return ch == '\\' || ch == '/'; }
 
-// Names match ignoring the case of ASCII letters only, whatever the locale.
-char asciiUpper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 // The index of a drive letter, or -1.
 int driveIndex(char letter) {
-    char upper = asciiUpper(letter);
+    char upper = upperAscii(letter);
     return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
@@ -61,13 +59,13 @@ bool findEntryIgnoringCase(const std::string& directory, std::string_view name, 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
     return true;
 }
 
 std::string upperCasedName(std::string_view name) {
     std::string cased(name);
-    for (char& ch : cased) ch = asciiUpper(ch);
+    for (char& ch : cased) ch = upperAscii(ch);
     return cased;
 }
 

@@ -19,6 +19,11 @@ std::string hostPath(std::string_view dosPath);
 // pad names to it, and boxes leave a field of it for a name.
 constexpr int DosNameWidth = 12;
 
+// Letters a to z as A to Z (lowerAscii: the other way round), whatever the
+// locale; every other byte as it is. The one way letter case is folded.
+constexpr char upperAscii(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+constexpr char lowerAscii(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
 // Names on disk match without regard to the case of ASCII letters only,
 // whatever the locale.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);

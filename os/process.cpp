@@ -148,17 +148,6 @@ void drainOutput(int output, std::string& kept) {
         if (got > 0) keepEndOf(kept, buffer, static_cast<std::size_t>(got));
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Empties the directory open as directoryFd (and closes it): entries are
 // unlinked, directories emptied first, links never followed.
 void removeEntriesOf(int directoryFd) {
@@ -311,7 +300,7 @@ PrivateFile readPrivateFile(const std::string& directory, std::string_view name,
     std::vector<std::string> candidates;   // the exact spelling first, then byte order
     while (dirent* entry = ::readdir(dir)) {
         std::string_view found = entry->d_name;
-        if (sameIgnoringCase(found, name)) candidates.emplace_back(found);
+        if (sameNameIgnoringCase(found, name)) candidates.emplace_back(found);
     }
     ::closedir(dir);
     std::sort(candidates.begin(), candidates.end(), [&](const std::string& a, const std::string& b) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "os/files.h"
 #include "os/process.h"
 #include "tools/bbsbuilder.h"
 
@@ -284,10 +285,8 @@ void put32le(std::string& out, unsigned long value) {
 // cannot make it): level-0 headers, members stored with the method -lh0-,
 // DOS names in upper case as an LHA of the time wrote them.
 std::string lzhArchive(const std::vector<Member>& members, std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    unsigned dosTime = static_cast<unsigned>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    unsigned dosDate = static_cast<unsigned>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    uint16_t dosDate, dosTime;
+    fatDateTimeOf(when, dosDate, dosTime);
     std::string out;
     for (const Member& member : members) {
         std::string header = "-lh0-";

@@ -90,17 +90,12 @@ std::string boxBottom(std::size_t width) { return cp437("╚") + cp437Repeated("
 int readListKey() {
     int code = readKey();
     if (code == 0) return key::ext(readKey());
-    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
-    return code;
+    return code >= 0 && code <= 0xFF ? static_cast<unsigned char>(upperAscii(static_cast<char>(code))) : code;
 }
 
+// An extended key is never Y or Enter: it answers no.
 bool readYesNo(Answer convention) {
-    int code = readKey();
-    if (code == 0) {
-        readKey();   // the scan code of an extended key: no answer
-        return false;
-    }
-    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    int code = readListKey();
     if (code == 'Y') return true;
     return convention == Answer::DefaultYes && code == key::Enter;
 }
