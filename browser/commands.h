@@ -80,22 +80,25 @@ void moveTaggedEntries(BrowserState& state);      // Alt-M
 // destination that the sysop chose once, and the names its list holds.
 struct CopyWalk {
     char operation = 'C';       // 'C' copy, 'M' move
+    int currentArea = 0;        // the browsed area, at its SYSFILE.DAT position
     int destinationArea = 0;    // 0 until chosen
     AreaRecord destination{};
     bool areasLookedAt = false;               // the rest is found before the first file
-    ListFiles sourceLists, destinationLists;
-    std::set<std::string> destinationNames;   // the file names of the destination's list, upper-cased
+    ListFiles sourceLists{}, destinationLists{};
+    std::set<std::string> destinationNames{};   // the file names of the destination's list, upper-cased
 };
-// Copies or moves the entry of slot first + row - 1 of the area `source` (at
-// SYSFILE.DAT position currentArea) into the walk's destination, which the
-// sysop chooses in the selector the first time: the file (none for an
-// off-line entry), and the entry, which takes the place of the destination
-// list's entry for the file when it has one and is appended otherwise.
-// Returns the destination for the walk to go on with, or 0 when it is to
-// stop. carriedOver tells whether the entry arrived; only then may a move
-// delete its source.
-int copyOrMoveEntry(int first, int row, const AreaRecord& source, int currentArea, CopyWalk& walk,
-                    bool& carriedOver);
+// What became of one entry of a walk.
+enum class EntryOutcome {
+    Arrived,      // its file (none for an off-line entry) and its entry are in the destination
+    PassedOver,   // it stays, untagged: a declined replacement, a file of the lists, a name out of the area
+    WalkEnds,     // nothing arrived, and the walk stops: no area chosen or one refused, or a failure told
+};
+// Copies or moves the entry of a slot of the area `source` into the walk's
+// destination, which the sysop chooses in the selector the first time: the
+// file, and the entry, which takes the place of the destination list's entry
+// for the file when it has one and is appended otherwise. A move deletes its
+// source (finishMove) only for entries that arrived.
+EntryOutcome copyOrMoveEntry(int slot, const AreaRecord& source, CopyWalk& walk);
 
 // Descriptions from FILE_ID.DIZ, picture sizes and the picture viewer
 // (import.cpp, pictures.cpp).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,14 +145,6 @@ CopyProblem problemOf(CopyFault fault) {
     return CopyProblem::TargetUnwritable;
 }
 
-// Copies the open source file with the progress box's byte count running.
-CopyFault copyWithProgress(FILE* source, const std::string& targetPath, bool replaceExisting) {
-    int blocks = 0;
-    return copyOpenFile(source, targetPath, replaceExisting, [&blocks](long long total) {
-        showBytesProcessed(total);
-        if (++blocks % ProgressRefreshBlocks == 0) refreshConsole();
-    });
-}
 
 }  // namespace
 
@@ -159,11 +152,11 @@ namespace {
 
 // Chooses the destination (once per walk) and reads its record; false when
 // the walk is to stop before any entry.
-bool chooseDestination(int currentArea, CopyWalk& walk) {
+bool chooseDestination(CopyWalk& walk) {
     if (walk.destinationArea == 0) {
-        int chosen = selectArea(currentArea, SelectDestination);
+        int chosen = selectArea(walk.currentArea, SelectDestination);
         walk.destinationArea = chosen == AreaFileMissing ? 0 : chosen;
-        if (walk.destinationArea == currentArea) {
+        if (walk.destinationArea == walk.currentArea) {
             refuseCurrentArea(walk.operation);
             walk.destinationArea = 0;
             return false;
@@ -217,62 +210,73 @@ bool addToDestinationList(CopyWalk& walk, const FileRecord& record) {
 
 }  // namespace
 
-int copyOrMoveEntry(int first, int row, const AreaRecord& source, int currentArea, CopyWalk& walk,
-                    bool& carriedOver) {
-    carriedOver = false;
-    if (!chooseDestination(currentArea, walk)) return 0;
-    const int destinationArea = walk.destinationArea;
-    const char operation = walk.operation;
+namespace {
 
-    const int slot = first + row - 1;
-    if (slot < 0 || slot >= static_cast<int>(fileTable.entries.size())) return 0;
-    FileRecord& record = slotRecord(slot);
-    const bool tagged = isTagged(record);
-    if (!lookAtBothAreas(source, walk, record.name)) return 0;
-    // A skipped entry is untagged, so that a move leaves it where it is.
-    if (!nameStaysInArea(record.name) || touchesTheLists(source, walk, record.name)) {
-        tellProblem(record.name, operation,
-                    nameStaysInArea(record.name) ? CopyProblem::ListFile : CopyProblem::NameLeavesArea);
-        setTagged(record, false);
-        return destinationArea;
-    }
+// Copies the entry's file with the progress box's byte count running; the
+// source is opened and closed here.
+CopyFault copyEntryFile(const std::string& sourcePath, const std::string& targetPath, bool replaceExisting) {
+    FILE* source = openFile(sourcePath, "rb");
+    if (!source) return CopyFault::SourceUnreadable;
+    int blocks = 0;
+    CopyFault fault = copyOpenFile(source, targetPath, replaceExisting, [&blocks](long long total) {
+        showBytesProcessed(total);
+        if (++blocks % ProgressRefreshBlocks == 0) refreshConsole();
+    });
+    std::fclose(source);
+    refreshConsole();
+    return fault;
+}
 
-    FILE* sourceFile = nullptr;
-    if (record.size > 0) {
-        sourceFile = openFile(std::string(source.downloadPath) + record.name, "rb");
-        if (!sourceFile) {
-            tellProblem(record.name, operation, CopyProblem::SourceUnreadable);
-            return 0;
-        }
-    }
+// Carries the entry over: its file (none for an off-line entry), then its
+// entry in the destination's list. When the entry cannot be listed, a copy
+// made just now goes again (one that replaced a file cannot be taken back,
+// and stays). The problem that kept it from arriving, if any.
+std::optional<CopyProblem> carryOver(const AreaRecord& source, CopyWalk& walk, const FileRecord& record,
+                                     bool replaceExisting) {
+    drawProgressBox(record, walk.operation);
     const std::string targetPath = std::string(walk.destination.downloadPath) + record.name;
-    const bool targetExists = fileExists(targetPath);
-    if (targetExists && !askReplace(record.name)) {
-        if (sourceFile) std::fclose(sourceFile);
-        if (!tagged) return 0;
-        setTagged(record, false);
-        return destinationArea;
-    }
-
-    drawProgressBox(record, operation);
-    if (sourceFile) {
-        CopyFault fault = copyWithProgress(sourceFile, targetPath, targetExists);
-        std::fclose(sourceFile);
-        refreshConsole();
-        if (fault != CopyFault::None) {
-            tellProblem(record.name, operation, problemOf(fault));
-            return 0;
-        }
+    const bool copied = record.size > 0;
+    if (copied) {
+        CopyFault fault = copyEntryFile(std::string(source.downloadPath) + record.name, targetPath, replaceExisting);
+        if (fault != CopyFault::None) return problemOf(fault);
     }
     if (!addToDestinationList(walk, record)) {
-        // Nothing arrives: a copy made just now goes again (one that
-        // replaced a file cannot be taken back, and stays).
-        if (sourceFile && !targetExists) deleteFile(targetPath);
-        tellProblem(record.name, operation, CopyProblem::ListUnwritable);
-        return 0;
+        if (copied && !replaceExisting) deleteFile(targetPath);
+        return CopyProblem::ListUnwritable;
     }
-    carriedOver = true;
-    return destinationArea;
+    return std::nullopt;
+}
+
+// The problem that keeps the walk from carrying this entry at all: a name
+// that leads out of the area, or a file of the lists.
+std::optional<CopyProblem> refusalOf(const AreaRecord& source, const CopyWalk& walk, const std::string& name) {
+    if (!nameStaysInArea(name)) return CopyProblem::NameLeavesArea;
+    if (touchesTheLists(source, walk, name)) return CopyProblem::ListFile;
+    return std::nullopt;
+}
+
+}  // namespace
+
+EntryOutcome copyOrMoveEntry(int slot, const AreaRecord& source, CopyWalk& walk) {
+    if (slot < 0 || slot > lastSlot()) return EntryOutcome::WalkEnds;
+    FileRecord& record = slotRecord(slot);
+    if (!chooseDestination(walk) || !lookAtBothAreas(source, walk, record.name)) return EntryOutcome::WalkEnds;
+    // An entry passed over is untagged, so that a move leaves it where it is.
+    if (std::optional<CopyProblem> refusal = refusalOf(source, walk, record.name)) {
+        tellProblem(record.name, walk.operation, *refusal);
+        setTagged(record, false);
+        return EntryOutcome::PassedOver;
+    }
+    const bool targetExists = fileExists(std::string(walk.destination.downloadPath) + record.name);
+    if (targetExists && !askReplace(record.name)) {
+        setTagged(record, false);
+        return EntryOutcome::PassedOver;
+    }
+    if (std::optional<CopyProblem> problem = carryOver(source, walk, record, targetExists)) {
+        tellProblem(record.name, walk.operation, *problem);
+        return EntryOutcome::WalkEnds;
+    }
+    return EntryOutcome::Arrived;
 }
 
 namespace {
@@ -330,28 +334,29 @@ void finishMove(BrowserState& state, const std::vector<int>& arrived, bool tagge
 void copyOrMoveUnderCursor(BrowserState& state, char operation) {
     const int slot = cursorSlot(state);
     if (slotRecord(slot).name.empty()) return;
-    CopyWalk walk;
-    walk.operation = operation;
-    bool carriedOver = false;
-    copyOrMoveEntry(state.top, state.cursorRow, state.area, state.areaPosition, walk, carriedOver);
-    if (operation == 'M' && carriedOver) finishMove(state, {slot}, false);
+    CopyWalk walk{operation, state.areaPosition};
+    if (copyOrMoveEntry(slot, state.area, walk) == EntryOutcome::Arrived && operation == 'M')
+        finishMove(state, {slot}, false);
 }
 
-// The destination is chosen once, by the first entry; a result of 0 ends the
-// walk. A copied entry is untagged; a moved one leaves the list (finishMove).
+// The destination is chosen once, by the first entry. A copied entry is
+// untagged; a moved one leaves the list (finishMove), also when the walk
+// ends early.
 void copyOrMoveTagged(BrowserState& state, char operation) {
-    CopyWalk walk;
-    walk.operation = operation;
+    CopyWalk walk{operation, state.areaPosition};
     std::vector<int> arrived;
     bool wentThrough = true;
-    for (int slot = 0; slot <= lastSlot(); ++slot) {
+    for (int slot = 0; slot <= lastSlot() && wentThrough; ++slot) {
         const FileRecord& record = slotRecord(slot);
         if (!isTagged(record) || record.name.empty()) continue;
-        bool carriedOver = false;
-        if (copyOrMoveEntry(slot, 1, state.area, state.areaPosition, walk, carriedOver) == 0) wentThrough = false;
-        if (carriedOver) arrived.push_back(slot);
-        if (!wentThrough) break;
-        if (operation == 'C') setTagged(slotRecord(slot), false);
+        switch (copyOrMoveEntry(slot, state.area, walk)) {
+        case EntryOutcome::Arrived:
+            arrived.push_back(slot);
+            if (operation == 'C') setTagged(slotRecord(slot), false);
+            break;
+        case EntryOutcome::PassedOver: break;
+        case EntryOutcome::WalkEnds: wentThrough = false; break;
+        }
     }
     if (operation == 'M' && (wentThrough || !arrived.empty()) && walk.destinationArea != 0)
         finishMove(state, arrived, wentThrough);

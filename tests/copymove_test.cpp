@@ -93,16 +93,15 @@ protected:
         for (const Five& file : five) text += file.line;
         return text;
     }
-    // copyOrMoveEntry on area 1's loaded list, as one entry of a walk into
-    // `destination` (0: the sysop chooses).
-    int copyOrMove(int first, int row, char operation, int destination, bool& carriedOver) {
+    // copyOrMoveEntry on a slot of area 1's loaded list, as one entry of a
+    // walk into `destination` (0: the sysop chooses).
+    EntryOutcome copyOrMove(int slot, char operation, int destination) {
         AreaRecord source{};
         readAreaRecord(1, source);
-        CopyWalk walk;
-        walk.operation = operation;
+        CopyWalk walk{operation, 1};
         walk.destinationArea = destination;
         if (destination != 0) readAreaRecord(destination, walk.destination);
-        return copyOrMoveEntry(first, row, source, 1, walk, carriedOver);
+        return copyOrMoveEntry(slot, source, walk);
     }
     void expectFiveArrived() {
         for (size_t k = 0; k < five.size(); ++k) {
@@ -161,9 +160,7 @@ TEST_F(CopyMoveTest, AMissingAreaFileIsNoChoice) {
     layOutFive();
     readFileList(1, 0);
     fs::remove(tempDir + "/LORA/SYSFILE.DAT");
-    bool carriedOver = true;
-    EXPECT_EQ(copyOrMove(0, 1, 'M', 0, carriedOver), 0);
-    EXPECT_FALSE(carriedOver);
+    EXPECT_EQ(copyOrMove(0, 'M', 0), EntryOutcome::WalkEnds);
     EXPECT_EQ(backend.keysRead, 0);
 }
 
@@ -408,15 +405,13 @@ TEST_F(CopyMoveTest, AnOffLineEntryIsCarriedAsAListEntryOnly) {
 TEST_F(CopyMoveTest, TheProgressBoxCountsTheBytes) {
     layOutFive();
     readFileList(1, 0);
-    bool carriedOver = false;
-    EXPECT_EQ(copyOrMove(2, 1, 'C', 2, carriedOver), 2);
-    EXPECT_TRUE(carriedOver);
+    EXPECT_EQ(copyOrMove(2, 'C', 2), EntryOutcome::Arrived);
     EXPECT_EQ(windowText(18, 8, 42), "╔════════════════════════════════════════╗");
     EXPECT_EQ(windowText(18, 9, 42), "║ File C.ZIP        is being copied.     ║");
     EXPECT_EQ(windowText(18, 10, 42), "║ Total file-size      :    1500         ║");
     EXPECT_EQ(windowText(18, 11, 42), "║ Total bytes processed:    1500         ║");
     EXPECT_EQ(windowText(18, 12, 42), "╚════════════════════════════════════════╝");
-    EXPECT_EQ(copyOrMove(0, 4, 'M', 2, carriedOver), 2);
+    EXPECT_EQ(copyOrMove(3, 'M', 2), EntryOutcome::Arrived);
     EXPECT_EQ(windowText(18, 9, 42), "║ File D.ZIP        is being moved.      ║");
     EXPECT_EQ(windowText(18, 11, 42), "║ Total bytes processed:    2049         ║");
     EXPECT_EQ(backend.keysRead, 0);
@@ -426,7 +421,7 @@ TEST_F(CopyMoveTest, TheProgressBoxCountsTheBytes) {
     for (long long size : {4500000000LL, 9999999999999999LL, 123456789012345678LL}) {
         emptyUtil();
         slotRecord(4).size = size;
-        EXPECT_EQ(copyOrMove(4, 1, 'C', 2, carriedOver), 2);
+        EXPECT_EQ(copyOrMove(4, 'C', 2), EntryOutcome::Arrived);
         std::string field = std::to_string(std::min(size, 9999999999999999LL));
         field.resize(16, ' ');
         EXPECT_EQ(windowText(18, 10, 42), "║ Total file-size      : " + field + "║") << size;
@@ -576,9 +571,7 @@ TEST_F(CopyMoveTest, AnUnreadableSourceIsTold) {
     readFileList(1, 0);
     fs::remove(uploadFile("C.ZIP"));
     backend.push({'x'});
-    bool carriedOver = true;
-    EXPECT_EQ(copyOrMove(2, 1, 'M', 2, carriedOver), 0);
-    EXPECT_FALSE(carriedOver);
+    EXPECT_EQ(copyOrMove(2, 'M', 2), EntryOutcome::WalkEnds);
     EXPECT_EQ(windowText(18, 9, 42), "║ The file C.ZIP        was not moved.   ║");
     EXPECT_EQ(windowText(18, 10, 42), "║ It cannot be read.                     ║");
     EXPECT_FALSE(exists(utilFile("C.ZIP")));
