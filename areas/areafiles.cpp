@@ -2,7 +2,9 @@
 
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
+#include "os/files.h"
 #include "os/paths.h"
+#include "os/safewrite.h"
 
 bool nameStaysInArea(std::string_view name) {
     return name.find_first_of("\\/:") == std::string_view::npos && name.find("..") == std::string_view::npos;

@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "areas/filelist.h"
-#include "os/files.h"
 #include "os/paths.h"
+#include "os/safewrite.h"
+#include "os/textreader.h"
 
 bool readListedNames(std::string_view listDosPath, std::set<std::string>& names) {
     names.clear();

@@ -9,7 +9,8 @@
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
-#include "os/files.h"
+#include "os/listing.h"
+#include "os/textreader.h"
 
 namespace {
 

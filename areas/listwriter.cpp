@@ -6,7 +6,7 @@
 
 #include "areas/filelist.h"
 #include "areas/filetable.h"
-#include "os/files.h"
+#include "os/safewrite.h"
 
 void appendEntryLines(std::string& text, const FileRecord& record) {
     const bool comment = isCommentLine(record);

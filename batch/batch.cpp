@@ -18,6 +18,7 @@
 #include "os/clock.h"
 #include "os/files.h"
 #include "os/paths.h"
+#include "os/textreader.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 

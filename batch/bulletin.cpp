@@ -13,7 +13,7 @@
 #include "batch/output.h"
 #include "batch/run.h"
 #include "console/cp437.h"
-#include "os/files.h"
+#include "os/safewrite.h"
 
 namespace {
 

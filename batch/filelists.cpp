@@ -15,6 +15,7 @@
 #include "batch/output.h"
 #include "batch/run.h"
 #include "console/cp437.h"
+#include "os/fatdate.h"
 #include "os/files.h"
 
 namespace {

@@ -48,6 +48,7 @@
 #include "browser/browser.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "os/files.h"
 #include "os/paths.h"
 #include "os/process.h"
 #include "tools/bbsbuilder.h"

@@ -10,7 +10,7 @@
 #include "browser/pictures.h"
 #include "config/settings.h"
 #include "console/console.h"
-#include "os/files.h"
+#include "os/listing.h"
 #include "os/paths.h"
 #include "ui/frame.h"
 

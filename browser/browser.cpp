@@ -14,8 +14,12 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "os/fatdate.h"
 #include "os/files.h"
+#include "os/listing.h"
 #include "os/paths.h"
+#include "os/safewrite.h"
+#include "os/textreader.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 

@@ -12,7 +12,9 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "os/clock.h"
+#include "os/fatdate.h"
 #include "os/files.h"
+#include "os/listing.h"
 #include "os/process.h"
 #include "ui/frame.h"
 

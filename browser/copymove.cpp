@@ -19,7 +19,9 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "os/files.h"
+#include "os/listing.h"
 #include "os/paths.h"
+#include "os/safewrite.h"
 #include "ui/frame.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/scripted.h"
-#include "os/files.h"
+#include "os/fatdate.h"
 #include "os/process.h"
 #include "tests/support/browserfixture.h"
 #include "ui/frame.h"

@@ -12,7 +12,7 @@
 #include "batch/filelists.h"
 #include "console/cp437.h"
 #include "os/clock.h"
-#include "os/files.h"
+#include "os/fatdate.h"
 #include "tests/support/batchfixture.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted.h"
-#include "os/files.h"
+#include "os/safewrite.h"
 #include "tests/support/browserfixture.h"
 #include "tests/support/unprivileged.h"
 #include "ui/frame.h"

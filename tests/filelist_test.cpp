@@ -17,7 +17,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted.h"
-#include "os/files.h"
+#include "os/safewrite.h"
 #include "tests/support/bbsfixture.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "browser/browser.h"
 #include "console/keys.h"
 #include "os/files.h"
+#include "os/safewrite.h"
 #include "tests/support/browserfixture.h"
 #include "tests/support/killpoints.h"
 

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "os/fatdate.h"
 #include "os/files.h"
 #include "os/paths.h"
+#include "os/safewrite.h"
 #include "tools/bbsbuilder.h"
 
 namespace fs = std::filesystem;

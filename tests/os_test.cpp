@@ -20,9 +20,13 @@
 
 #include "console/console.h"
 #include "os/clock.h"
+#include "os/fatdate.h"
 #include "os/files.h"
+#include "os/listing.h"
 #include "os/paths.h"
 #include "os/process.h"
+#include "os/safewrite.h"
+#include "os/textreader.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
-#include "os/files.h"
+#include "os/textreader.h"
 #include "console/scripted.h"
 #include "os/paths.h"
 #include "tests/support/batchfixture.h"

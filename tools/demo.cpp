@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "os/files.h"
+#include "os/fatdate.h"
 #include "os/process.h"
 #include "tools/bbsbuilder.h"
 

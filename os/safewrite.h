@@ -1,0 +1,58 @@
+// Writing files so that nothing is ever lost: a file is replaced by one
+// written beside it and renamed into place, with its backup; a copy arrives
+// whole or not at all; an append adds whole lines. Every path argument is a
+// DOS path text.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The name under which a file is made before one rename puts it in place:
+// hidden, so that no directory search ever finds it, and carrying the
+// process id, so that a later run can tell one that a process left behind
+// when it was killed ("." + name + "." + pid + ".$$$").
+std::string temporaryNameFor(std::string_view name);
+// Whether a name is one of those temporary names, or the "NAME.$$$" that
+// earlier versions made: never a file of an area.
+bool isTemporaryFileName(std::string_view name);
+// Removes from a directory the temporary files whose process is gone.
+void removeStaleTemporaryFiles(std::string_view dosDirectory);
+
+// Puts `text` (every LF written as CR LF) in place of the file at dosPath
+// without ever losing it. The new contents are written beside the file (for
+// a symbolic link: beside the file it leads to, which is the file replaced),
+// into a temporary file created afresh and never through a link, flushed to
+// the disk and given the old file's permissions, owner and group where the
+// system allows. The old file is kept under backupDosPath (made under a
+// temporary name and renamed over the previous backup, so that one of the two
+// is always there), then one rename puts the new file in place. false when
+// the file could not be replaced: it is then unchanged, and errno tells why.
+bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, std::string_view text);
+// The same with the bytes written as they stand; an empty backupDosPath
+// keeps no backup.
+bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, std::string_view bytes);
+// The text with every LF as CR LF.
+std::string crLfText(std::string_view text);
+// Why a copy did not arrive.
+enum class CopyFault { None, SourceUnreadable, TargetUnwritable, TargetExists };
+// Copies the open file `source` (read from where it stands to its end) to
+// toDosPath without ever leaving a partial file there: the bytes go into a
+// temporary file in the target's directory, which is flushed to the disk,
+// given the source's modification time and renamed into place only when it is
+// complete. An existing target is replaced only with replaceExisting (and then
+// in one rename); anything that fails removes the temporary file and leaves
+// the target as it was. afterBlock, when given, receives the running byte
+// count after every block of CopyBlockSize bytes.
+constexpr std::size_t CopyBlockSize = 1024;
+CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExisting,
+                       const std::function<void(long long)>& afterBlock = {});
+
+// Adds text (every LF written as CR LF) at the end of a text file, creating
+// the file when it is missing. Ctrl-Z bytes that end the file are dropped
+// first, and when the file then does not end with a line end, one is written
+// before the text, so that the text starts a line of its own that a reader
+// sees. The file is flushed to the disk; false when anything failed, and the
+// file then holds no part of the text.
+bool appendTextFile(std::string_view dosPath, std::string_view text);
