@@ -1,4 +1,6 @@
 // Adding the files of the download directory that the list lacks.
+#include "browser/addfiles.h"
+
 #include <set>
 #include <string>
 #include <string_view>

@@ -7,6 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "browser/addfiles.h"
+#include "browser/copymove.h"
+#include "browser/editor.h"
+#include "browser/import.h"
+#include "browser/pictures.h"
+#include "browser/sort.h"
 #include "config/settings.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"

@@ -2,7 +2,6 @@
 // cursor (slot top + cursorRow - 1) or on every tagged entry, and returns to
 // the browser, which redraws the page.
 #pragma once
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,54 +58,3 @@ void touchFile(BrowserState& state, int slot);
 int archiverOfFile(const std::string& dosPath);
 // Runs the archive shell on the slot's file when it is an archive.
 void viewArchive(const BrowserState& state, int slot);
-
-// Sorting (sort.cpp).
-void sortList(BrowserState& state);               // S
-// Sorts the file entries of the table by the key ('F', 'D', 'S' ascending;
-// Ctrl-F, Ctrl-D, Ctrl-S descending); comment lines keep their slots. Among
-// equal values an ascending sort reverses the previous order and a
-// descending one keeps it. Any other key sorts nothing.
-void sortFileTable(int sortKey);
-
-// The description editor (editor.cpp).
-void editEntryUnderCursor(BrowserState& state);   // Enter
-
-// Copy and move into another area (copymove.cpp).
-void copyOneEntry(BrowserState& state);           // C
-void moveOneEntry(BrowserState& state);           // M
-void copyTaggedEntries(BrowserState& state);      // Alt-C
-void moveTaggedEntries(BrowserState& state);      // Alt-M
-// What a walk of copies or moves carries from one entry to the next: the
-// destination that the sysop chose once, and the names its list holds.
-struct CopyWalk {
-    char operation = 'C';       // 'C' copy, 'M' move
-    int currentArea = 0;        // the browsed area, at its SYSFILE.DAT position
-    int destinationArea = 0;    // 0 until chosen
-    AreaRecord destination{};
-    bool areasLookedAt = false;               // the rest is found before the first file
-    ListFiles sourceLists{}, destinationLists{};
-    std::set<std::string> destinationNames{};   // the file names of the destination's list, upper-cased
-};
-// What became of one entry of a walk.
-enum class EntryOutcome {
-    Arrived,      // its file (none for an off-line entry) and its entry are in the destination
-    PassedOver,   // it stays, untagged: a declined replacement, a file of the lists, a name out of the area
-    WalkEnds,     // nothing arrived, and the walk stops: no area chosen or one refused, or a failure told
-};
-// Copies or moves the entry of a slot of the area `source` into the walk's
-// destination, which the sysop chooses in the selector the first time: the
-// file, and the entry, which takes the place of the destination list's entry
-// for the file when it has one and is appended otherwise. A move deletes its
-// source (finishMove) only for entries that arrived.
-EntryOutcome copyOrMoveEntry(int slot, const AreaRecord& source, CopyWalk& walk);
-
-// Descriptions from FILE_ID.DIZ, picture sizes and the picture viewer
-// (import.cpp, pictures.cpp).
-void importOneDescription(BrowserState& state);       // I
-void importTaggedDescriptions(BrowserState& state);   // Alt-I
-void pictureSizeOfOne(BrowserState& state);           // P
-void pictureSizesOfTagged(BrowserState& state);       // Alt-P
-void viewPictureUnderCursor(BrowserState& state);     // V
-
-// Adding the files of the download directory that the list lacks (addfiles.cpp).
-void addMissingFiles(BrowserState& state);            // O

@@ -2,7 +2,7 @@
 // byte by byte into the destination directory (a move deletes the source
 // afterwards, in the browser), and the entry is appended to the list that the
 // destination area uses.
-#include "browser/commands.h"
+#include "browser/copymove.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "browser/commands.h"
 #include "browser/selector.h"
 #include "console/console.h"
 #include "console/cp437.h"

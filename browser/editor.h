@@ -3,6 +3,10 @@
 #pragma once
 #include <string>
 
+#include "browser/browser.h"
+
+void editEntryUnderCursor(BrowserState& state);   // Enter
+
 // Edits the description of slot first + row - 1 until Esc and returns the text
 // as it then stands, its lines joined by LineSeparator (at most 1535
 // characters unless the stored text was longer). The slot itself is not

@@ -32,6 +32,9 @@ struct DizText {
 // that fits; `more` says that the file went on after these bytes.
 DizText descriptionOfDiz(std::string_view bytes, bool more);
 
+void importOneDescription(BrowserState& state);       // I
+void importTaggedDescriptions(BrowserState& state);   // Alt-I
+
 // The description from the FILE_ID.DIZ of the slot's archive, or the stored
 // description when no archiver matched, the archive holds none, or the
 // archiver failed; a failure is noted in archiveFailures.

@@ -4,6 +4,10 @@
 
 #include "browser/browser.h"
 
+void pictureSizeOfOne(BrowserState& state);           // P
+void pictureSizesOfTagged(BrowserState& state);       // Alt-P
+void viewPictureUnderCursor(BrowserState& state);     // V
+
 // The slot's description with the picture's size ("640x480 ") in front of it
 // for a JFIF or GIF file, behind a download counter that the description
 // begins with; else the description unchanged. A description that has no room

@@ -1,7 +1,7 @@
 // Sorting the list by name, date or size. Comment lines keep their slots; the
 // file entries are sorted among the slots that file entries hold, each with
 // its description and flags.
-#include "browser/commands.h"
+#include "browser/sort.h"
 
 #include <algorithm>
 #include <string>

@@ -17,6 +17,7 @@
 #include "areas/filetable.h"
 #include "browser/browser.h"
 #include "browser/commands.h"
+#include "browser/copymove.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
