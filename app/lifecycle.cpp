@@ -68,7 +68,7 @@ void joinArguments(int argc, char** argv, char* joined) {
 int runProgram(int argc, char** argv) {
     letOversizedWritesFail();
     setCursorShape(CursorShape::Hidden);
-    if (readConfiguration() != 0) {
+    if (!readConfiguration()) {
         printStdout("Exiting with error-level 1...\n");
         return failedStart();
     }

@@ -196,9 +196,9 @@ bool makeBbs(const std::string& dir, int areas, int files) {
 bool enterBbs(const std::string& dir) {
     if (::chdir(dir.c_str()) != 0) return false;
     clearDriveMap();
-    int result = 1;
-    withoutStdout([&] { result = readConfiguration(); });
-    return result == 0;
+    bool read = false;
+    withoutStdout([&] { read = readConfiguration(); });
+    return read;
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +397,7 @@ bool makeListBbs(const std::string& dir, int entries) {
 // the BBS in the current directory once, as the program does.
 int loadListOnce() {
     clearDriveMap();
-    if (readConfiguration() != 0) return 1;
+    if (!readConfiguration()) return 1;
     readFileList(1, 0);
     return 0;
 }

@@ -54,14 +54,14 @@ std::string_view configFileName() {
 
 }  // namespace
 
-int loadBbsSystemInfo() {
+bool loadBbsSystemInfo() {
     std::memset(bbsInfo.image, 0, sizeof bbsInfo.image);
     FILE* file = openFile(settings.bbsConfigPath, "rb");
     if (file == nullptr) {
         std::string name(configFileName());
         printfStdout("Unable to find %s%s\n", settings.bbsDirectory, name.c_str());
         printStdout("Please correct this by using the 'LoraConfig' option in MORVANTI.CFG\n");
-        return 1;
+        return false;
     }
     std::size_t total = 0;
     while (total < sizeof bbsInfo.image) {
@@ -70,7 +70,7 @@ int loadBbsSystemInfo() {
         total += n;
     }
     std::fclose(file);
-    return 0;
+    return true;
 }
 
 std::string sysopName() { return textField(SysopNameOffset, SysopNameWidth); }

@@ -11,8 +11,8 @@ struct BbsSystemInfo {
 
 extern BbsSystemInfo bbsInfo;
 
-// Loads CONFIG.DAT from settings.bbsConfigPath; 0 on success, 1 after printing the reason.
-int loadBbsSystemInfo();
+// Loads CONFIG.DAT from settings.bbsConfigPath; false after printing the reason.
+bool loadBbsSystemInfo();
 
 // The fields the program uses, decoded from the image.
 std::string sysopName();

@@ -188,18 +188,18 @@ void storeBbsDirectory() {
     storeText(settings.bbsDirectory, sizeof settings.bbsDirectory, text.c_str());
 }
 
-// 1 when the value names no existing file.
-int storeBbsConfigPath(const char* value) {
+// false when the value names no existing file.
+bool storeBbsConfigPath(const char* value) {
     storeUpperText(settings.bbsConfigPath, sizeof settings.bbsConfigPath, value);
     storeBbsDirectory();
     if (!fileExists(settings.bbsConfigPath)) {
         printStdout("Error reading MORVANTI.CFG -> Keyword LoraConfig\n");
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
 }
 
-int applyKeyword(const KeywordRow& row, const char* value) {
+bool applyKeyword(const KeywordRow& row, const char* value) {
     switch (row.kind) {
     case ValueKind::Text:
         storeText(static_cast<char*>(row.field), row.size, value);
@@ -231,7 +231,7 @@ int applyKeyword(const KeywordRow& row, const char* value) {
     case ValueKind::BbsConfig:
         return storeBbsConfigPath(value);
     }
-    return 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,7 +347,7 @@ void applyDriveLines(FILE* file) {
 
 // Second pass: every other line, piece by piece. 1 when a line ends the
 // reading with a failure.
-int applySettingLines(FILE* file) {
+bool applySettingLines(FILE* file) {
     PieceReader reader{file};
     std::string piece;
     bool lineStart;
@@ -357,9 +357,9 @@ int applySettingLines(FILE* file) {
             reader.readRestOfLine(rest);
             continue;
         }
-        if (applyConfigurationLine(piece.c_str()) != 0) return 1;
+        if (!applyConfigurationLine(piece.c_str())) return false;
     }
-    return 0;
+    return true;
 }
 
 }  // namespace
@@ -381,16 +381,16 @@ void setDefaultSettings() {
     settings.compressLists = 0;
 }
 
-int applyConfigurationLine(const char* line) {
+bool applyConfigurationLine(const char* line) {
     std::size_t keywordLength;
     const char* value;
-    if (!splitLine(line, keywordLength, value)) return 0;
+    if (!splitLine(line, keywordLength, value)) return true;
     for (const KeywordRow& row : keywordTable)
         if (equalsIgnoringCase(line, keywordLength, row.keyword)) return applyKeyword(row, value);
-    return 0;
+    return true;
 }
 
-int readConfiguration() {
+bool readConfiguration() {
     printfStdout("\nMorvanticelle %s\n", ProgramVersion);
     setDefaultSettings();
     clearDriveMap();
@@ -398,15 +398,13 @@ int readConfiguration() {
     FILE* file = openFile("MORVANTI.CFG", "rb");
     if (file == nullptr) {
         printStdout("Unable to find the configuration file MORVANTI.CFG.\n");
-        return 1;
+        return false;
     }
     applyDriveLines(file);
     std::rewind(file);
-    int failed = applySettingLines(file);
+    bool applied = applySettingLines(file);
     std::fclose(file);
-    if (failed) return 1;
-
-    return loadBbsSystemInfo() == 0 ? 0 : 1;
+    return applied && loadBbsSystemInfo();
 }
 
 bool holdsSignature(std::string_view header, const ArchiverDef& archiver) {

@@ -52,14 +52,14 @@ bool holdsSignature(std::string_view header, const ArchiverDef& archiver);
 
 // Prints the banner, sets the defaults (the drive map starts empty), reads
 // MORVANTI.CFG from the current directory (its "Drive X: /dir" lines first,
-// wherever they stand) and then CONFIG.DAT. 0 on success; 1 after printing
-// the reason.
-int readConfiguration();
+// wherever they stand) and then CONFIG.DAT. Whether both were read; false
+// after printing the reason.
+bool readConfiguration();
 
 // Sets every default (also used by tests).
 void setDefaultSettings();
 
 // Handles one line of MORVANTI.CFG (a piece of at most 100 characters,
-// without its line end); 1 when the line ends the reading with a failure
-// (LoraConfig naming no file). "Drive" lines are not handled here.
-int applyConfigurationLine(const char* line);
+// without its line end); false when the line ends the reading with a
+// failure (LoraConfig naming no file). "Drive" lines are not handled here.
+bool applyConfigurationLine(const char* line);

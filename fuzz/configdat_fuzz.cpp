@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeHostFile(scratchPath("LORA/CONFIG.DAT"), bytesOf(data, size));
     std::memset(bbsInfo.image, 0xEE, sizeof bbsInfo.image);   // nothing of an earlier input may stay
-    FUZZ_CHECK(loadBbsSystemInfo() == 0, "CONFIG.DAT is there");
+    FUZZ_CHECK(loadBbsSystemInfo(), "CONFIG.DAT is there");
     if (size < sizeof bbsInfo.image)
         for (size_t at = size; at < sizeof bbsInfo.image; ++at)
             FUZZ_CHECK(bbsInfo.image[at] == 0, "a short CONFIG.DAT leaves the rest zero");

@@ -47,15 +47,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeHostFile(scratchPath("MORVANTI.CFG"), bytesOf(data, size));
 
-    int first = readConfiguration();
-    FUZZ_CHECK(first == 0 || first == 1, "result " + std::to_string(first));
+    bool first = readConfiguration();
     checkFields();
     ProgramSettings firstSettings;
     std::memcpy(&firstSettings, &settings, sizeof settings);
     sysopName();
     systemName();
 
-    int second = readConfiguration();
+    bool second = readConfiguration();
     FUZZ_CHECK(second == first, "the same file read twice gave another result");
     FUZZ_CHECK(std::memcmp(&firstSettings, &settings, sizeof settings) == 0,
                "the same file read twice gave other settings");

@@ -34,7 +34,7 @@ protected:
 
     void useBbs(const char* name, char open, char close) {
         ASSERT_TRUE(writeConfigDat(tempDir + "/LORA/CONFIG.DAT", "Sysop Name", name, 2, 280, 1, 0, open, close));
-        ASSERT_EQ(loadBbsSystemInfo(), 0);
+        ASSERT_TRUE(loadBbsSystemInfo());
     }
 
     // Ranks the (name, description) entries of the area numbered `number` into

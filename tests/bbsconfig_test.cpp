@@ -59,10 +59,10 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
 
-    int load(const std::string& bytes) {
+    bool load(const std::string& bytes) {
         EXPECT_TRUE(writeHostFile(tempDir + "/LORA/CONFIG.DAT", bytes));
         testing::internal::CaptureStdout();
-        int result = loadBbsSystemInfo();
+        bool result = loadBbsSystemInfo();
         output = testing::internal::GetCapturedStdout();
         return result;
     }
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(BbsConfigTest, FieldsAtTheirOffsets) {
     Image image = sampleImage();
-    ASSERT_EQ(load(image.bytes), 0);
+    ASSERT_TRUE(load(image.bytes));
     EXPECT_EQ(output, "");
     EXPECT_EQ(sysopName(), "Jan de Sysop");
     EXPECT_EQ(systemName(), "The Morvanti Board");
@@ -93,7 +93,7 @@ TEST_F(BbsConfigTest, NumbersAreSignedLittleEndian) {
     image.int16(3079, 0x1234);
     image.int16(3081, 32767);
     image.int16(3083, -32768);
-    ASSERT_EQ(load(image.bytes), 0);
+    ASSERT_TRUE(load(image.bytes));
     EXPECT_EQ(bbsZone(), -1);
     EXPECT_EQ(bbsNet(), 0x1234);
     EXPECT_EQ(bbsNode(), 32767);
@@ -103,7 +103,7 @@ TEST_F(BbsConfigTest, NumbersAreSignedLittleEndian) {
 TEST_F(BbsConfigTest, ShortFileLeavesTheRestZero) {
     Image image = sampleImage();
     image.text(2895, std::string(200, 'B'));   // the name runs past byte 3000
-    ASSERT_EQ(load(image.bytes.substr(0, 3000)), 0);
+    ASSERT_TRUE(load(image.bytes.substr(0, 3000)));
     EXPECT_EQ(sysopName(), "Jan de Sysop");
     EXPECT_EQ(systemName(), std::string(3000 - 2895, 'B'));
     EXPECT_EQ(bbsZone(), 0);
@@ -115,8 +115,8 @@ TEST_F(BbsConfigTest, ShortFileLeavesTheRestZero) {
 }
 
 TEST_F(BbsConfigTest, LoadingAgainClearsTheOldImage) {
-    ASSERT_EQ(load(sampleImage().bytes), 0);
-    ASSERT_EQ(load(""), 0);
+    ASSERT_TRUE(load(sampleImage().bytes));
+    ASSERT_TRUE(load(""));
     EXPECT_EQ(sysopName(), "");
     EXPECT_EQ(systemName(), "");
     EXPECT_EQ(counterOpen(), 0);
@@ -124,7 +124,7 @@ TEST_F(BbsConfigTest, LoadingAgainClearsTheOldImage) {
 
 TEST_F(BbsConfigTest, LongerFileReadsOnlyTheImage) {
     Image image = sampleImage();
-    ASSERT_EQ(load(image.bytes + std::string(5000, '\xee')), 0);
+    ASSERT_TRUE(load(image.bytes + std::string(5000, '\xee')));
     EXPECT_EQ(std::memcmp(bbsInfo.image, image.bytes.data(), BbsConfigImageSize), 0);
 }
 
@@ -133,7 +133,7 @@ TEST_F(BbsConfigTest, TextsWithoutTheirZeroStayInsideTheirField) {
     image.text(2859, std::string(36, 'S'));        // no zero: the name fills its field
     image.text(2895, std::string(182, 'N'));       // runs up to the address
     image.int16(3077, 0x4141);                     // "AA" right behind the name
-    ASSERT_EQ(load(image.bytes), 0);
+    ASSERT_TRUE(load(image.bytes));
     EXPECT_EQ(sysopName(), std::string(36, 'S'));
     EXPECT_EQ(systemName(), std::string(182, 'N'));
 }
@@ -153,7 +153,7 @@ TEST_F(BbsConfigTest, MissingFilePrintsItsPathOnce) {
         std::strcpy(settings.bbsConfigPath, c.path);
         std::strcpy(settings.bbsDirectory, c.directory);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(loadBbsSystemInfo(), 1);
+        EXPECT_FALSE(loadBbsSystemInfo());
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   std::string(c.expected) + "Please correct this by using the 'LoraConfig' option in MORVANTI.CFG\n");
     }
@@ -164,7 +164,7 @@ TEST_F(BbsConfigTest, ReadThroughTheConfiguration) {
     ASSERT_TRUE(writeHostFile(tempDir + "/bbs/Config.Dat", image.bytes));
     ASSERT_TRUE(writeHostFile(tempDir + "/MORVANTI.CFG", "Drive C: " + tempDir + "\r\nLoraConfig C:\\BBS\\CONFIG.DAT\r\n"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(readConfiguration(), 0);
+    EXPECT_TRUE(readConfiguration());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nMorvanticelle 0.30\n");
     EXPECT_EQ(sysopName(), "Jan de Sysop");
     EXPECT_EQ(bbsNet(), 280);

@@ -43,10 +43,10 @@ protected:
 
     // Writes MORVANTI.CFG byte for byte and reads the configuration; returns
     // its result and keeps what it printed.
-    int readWith(const std::string& bytes) {
+    bool readWith(const std::string& bytes) {
         EXPECT_TRUE(writeHostFile(tempDir + "/MORVANTI.CFG", bytes));
         testing::internal::CaptureStdout();
-        int result = readConfiguration();
+        bool result = readConfiguration();
         output = testing::internal::GetCapturedStdout();
         return result;
     }
@@ -166,29 +166,29 @@ const GrammarCase grammarCases[] = {
 TEST_F(ConfigTest, GrammarTable) {
     for (const GrammarCase& c : grammarCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(readWith(driveLine() + c.lines), 0) << output;
+        ASSERT_TRUE(readWith(driveLine() + c.lines)) << output;
         EXPECT_EQ(c.field(), c.expected);
     }
 }
 
 TEST_F(ConfigTest, FieldsAreNeverWrittenPast) {
     // The fields behind a long value keep what they held.
-    ASSERT_EQ(readWith(driveLine() + "DefaultColor 3 5\nNoDesc " + std::string(92, 'n') + "\n"), 0);
+    ASSERT_TRUE(readWith(driveLine() + "DefaultColor 3 5\nNoDesc " + std::string(92, 'n') + "\n"));
     EXPECT_EQ(std::strlen(settings.noDescText), 44u);
     EXPECT_EQ(pair(settings.defaultColor), "3,5");
-    ASSERT_EQ(readWith(driveLine() + "ZIP " + std::string(96, 'z') + "\nZIP more\n"), 0);
+    ASSERT_TRUE(readWith(driveLine() + "ZIP " + std::string(96, 'z') + "\nZIP more\n"));
     EXPECT_EQ(std::strlen(settings.archivers[ZipArchiver].program), 12u);
     EXPECT_STREQ(settings.archivers[ZipArchiver].typeName, "ZIP");
     EXPECT_STREQ(settings.archivers[ArjArchiver].program, "");
 }
 
 TEST_F(ConfigTest, BannerComesFirst) {
-    ASSERT_EQ(readWith(driveLine()), 0);
+    ASSERT_TRUE(readWith(driveLine()));
     EXPECT_EQ(output, "\nMorvanticelle 0.30\n");
 }
 
 TEST_F(ConfigTest, EmptyFileLooksForTheDefaultConfigDat) {
-    EXPECT_EQ(readWith(""), 1);
+    EXPECT_FALSE(readWith(""));
     EXPECT_EQ(output,
               "\nMorvanticelle 0.30\n"
               "Unable to find C:\\LORA\\CONFIG.DAT\n"
@@ -198,7 +198,7 @@ TEST_F(ConfigTest, EmptyFileLooksForTheDefaultConfigDat) {
 
 TEST_F(ConfigTest, MissingFile) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(readConfiguration(), 1);
+    EXPECT_FALSE(readConfiguration());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nMorvanticelle 0.30\nUnable to find the configuration file MORVANTI.CFG.\n");
 }
@@ -206,14 +206,14 @@ TEST_F(ConfigTest, MissingFile) {
 TEST_F(ConfigTest, FileNameIgnoresCase) {
     ASSERT_TRUE(writeHostFile(tempDir + "/morvanti.cfg", driveLine() + "NoDesc lower\n"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(readConfiguration(), 0);
+    EXPECT_TRUE(readConfiguration());
     testing::internal::GetCapturedStdout();
     EXPECT_STREQ(settings.noDescText, "lower");
 }
 
 TEST_F(ConfigTest, LoraConfigSetsPathAndDirectory) {
     ASSERT_TRUE(writeConfigDat(tempDir + "/bbs/config.dat", "Other Sysop", "Other", 1, 2, 3, 4, '(', ')'));
-    ASSERT_EQ(readWith("Drive D: " + tempDir + "\nLoraConfig d:\\bbs\\config.dat\n"), 0) << output;
+    ASSERT_TRUE(readWith("Drive D: " + tempDir + "\nLoraConfig d:\\bbs\\config.dat\n")) << output;
     EXPECT_STREQ(settings.bbsConfigPath, "D:\\BBS\\CONFIG.DAT");
     EXPECT_STREQ(settings.bbsDirectory, "D:\\BBS\\");
     EXPECT_EQ(sysopName(), "Other Sysop");
@@ -221,7 +221,7 @@ TEST_F(ConfigTest, LoraConfigSetsPathAndDirectory) {
 
 TEST_F(ConfigTest, LoraConfigWithoutDirectoryNamesTheCurrentDirectory) {
     ASSERT_TRUE(writeConfigDat(tempDir + "/CONFIG.DAT", "Here", "Here", 1, 2, 3, 4, '(', ')'));
-    ASSERT_EQ(readWith("LoraConfig config.dat\n"), 0) << output;
+    ASSERT_TRUE(readWith("LoraConfig config.dat\n")) << output;
     EXPECT_STREQ(settings.bbsConfigPath, "CONFIG.DAT");
     EXPECT_STREQ(settings.bbsDirectory, "");
     EXPECT_EQ(sysopName(), "Here");
@@ -231,7 +231,7 @@ TEST_F(ConfigTest, LoraConfigNamingNoFileStopsTheReading) {
     const char* const values[] = {"C:\\NOWHERE\\CONFIG.DAT", "C:\\LORA"};   // missing, and a directory
     for (const char* value : values) {
         SCOPED_TRACE(value);
-        EXPECT_EQ(readWith(driveLine() + "LoraConfig " + value + "\nNoDesc not read\n"), 1);
+        EXPECT_FALSE(readWith(driveLine() + "LoraConfig " + value + "\nNoDesc not read\n"));
         EXPECT_EQ(output, "\nMorvanticelle 0.30\nError reading MORVANTI.CFG -> Keyword LoraConfig\n");
         EXPECT_STREQ(settings.noDescText, "<No description available>");
     }
@@ -243,7 +243,7 @@ TEST_F(ConfigTest, DriveLinesApplyBeforeEveryOtherLine) {
     std::string longDir = tempDir + "/" + std::string(120, 'd');
     ASSERT_TRUE(writeConfigDat(longDir + "/CONFIG.DAT", "Far", "Far", 1, 2, 3, 4, '(', ')'));
     ASSERT_GT(longDir.size() + 9, 100u);
-    ASSERT_EQ(readWith("LoraConfig E:\\CONFIG.DAT\nNoDesc x\ndRIVE e:    " + longDir + "\n"), 0) << output;
+    ASSERT_TRUE(readWith("LoraConfig E:\\CONFIG.DAT\nNoDesc x\ndRIVE e:    " + longDir + "\n")) << output;
     EXPECT_EQ(sysopName(), "Far");
     EXPECT_STREQ(settings.noDescText, "x");   // no piece of the long Drive line was read as a line
 }
@@ -253,7 +253,7 @@ TEST_F(ConfigTest, DriveLinePiecesAreNotLines) {
     // be handled as a line of its own.
     std::string tail = "NoDesc from the tail";
     std::string line = "Drive Q: /" + std::string(90, 'p') + tail + "\n";
-    ASSERT_EQ(readWith(driveLine() + line), 0) << output;
+    ASSERT_TRUE(readWith(driveLine() + line)) << output;
     EXPECT_STREQ(settings.noDescText, "<No description available>");
 }
 
@@ -261,15 +261,15 @@ TEST_F(ConfigTest, TrailingBlanksOfADriveLineAreNotPartOfTheDirectory) {
     // C:\LORA\CONFIG.DAT is found only when drive C: names tempDir itself.
     for (const char* blanks : {"   ", "\t", " \t \r"}) {
         SCOPED_TRACE(testing::PrintToString(blanks));
-        EXPECT_EQ(readWith("Drive C: " + tempDir + "/" + blanks + "\nNoDesc kept as it stands  \n"), 0) << output;
+        EXPECT_TRUE(readWith("Drive C: " + tempDir + "/" + blanks + "\nNoDesc kept as it stands  \n")) << output;
         EXPECT_EQ(sysopName(), "Sysop");
         EXPECT_STREQ(settings.noDescText, "kept as it stands  ");
     }
 }
 
 TEST_F(ConfigTest, ReadingAgainStartsFromTheDefaults) {
-    ASSERT_EQ(readWith(driveLine() + "NoDesc one\nARJ arj\n"), 0);
-    ASSERT_EQ(readWith(driveLine() + "ARJ arj\n"), 0);
+    ASSERT_TRUE(readWith(driveLine() + "NoDesc one\nARJ arj\n"));
+    ASSERT_TRUE(readWith(driveLine() + "ARJ arj\n"));
     EXPECT_STREQ(settings.noDescText, "<No description available>");
     EXPECT_STREQ(settings.archivers[ArjArchiver].program, "arj");
 }
@@ -299,7 +299,7 @@ TEST_F(ConfigTest, RandomFilesKeepEveryFieldInside) {
                 bytes += words[next() % (sizeof words / sizeof words[0])];
             }
         }
-        ASSERT_EQ(readWith(bytes), 0) << "round " << round;
+        ASSERT_TRUE(readWith(bytes)) << "round " << round;
         EXPECT_LT(strnlen(settings.noDescText, sizeof settings.noDescText), sizeof settings.noDescText);
         EXPECT_LT(strnlen(settings.jpgViewer, sizeof settings.jpgViewer), sizeof settings.jpgViewer);
         EXPECT_LT(strnlen(settings.allFilesList, sizeof settings.allFilesList), sizeof settings.allFilesList);

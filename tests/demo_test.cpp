@@ -68,9 +68,9 @@ protected:
         ASSERT_EQ(::chdir(bbs.c_str()), 0);
         clearDriveMap();
         testing::internal::CaptureStdout();
-        int result = readConfiguration();
+        bool read = readConfiguration();
         std::string printed = testing::internal::GetCapturedStdout();
-        ASSERT_EQ(result, 0) << printed;
+        ASSERT_TRUE(read) << printed;
         clearFileTable();
     }
 

@@ -409,7 +409,7 @@ protected:
     // The download-counter characters of the BBS's CONFIG.DAT (0: none).
     void useCounters(char open, char close) {
         ASSERT_TRUE(writeConfigDat(tempDir + "/LORA/CONFIG.DAT", "Sysop Name", "Test BBS", 2, 280, 1, 0, open, close));
-        ASSERT_EQ(loadBbsSystemInfo(), 0);
+        ASSERT_TRUE(loadBbsSystemInfo());
     }
     // An archive that the stand-in archiver takes for ARJ.
     void putArchive(const std::string& name) { put(name, std::string("\x60\xEA\x2A\0", 4)); }

@@ -118,9 +118,9 @@ TEST_F(ExampleConfiguration, NamesEveryKeywordWithItsDefault) {
 
         std::memcpy(&settings, &defaults, sizeof settings);
         testing::internal::CaptureStdout();
-        int failed = applyConfigurationLine(settingLines[0].c_str());
+        bool applied = applyConfigurationLine(settingLines[0].c_str());
         std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(failed, 0) << printed;
+        EXPECT_TRUE(applied) << printed;
         bool unchanged = std::memcmp(&settings, &defaults, sizeof settings) == 0;
         EXPECT_EQ(unchanged, !examplesWithoutDefault.contains(keyword)) << settingLines[0];
     }

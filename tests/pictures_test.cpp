@@ -68,7 +68,7 @@ protected:
     // The download-counter characters of the BBS's CONFIG.DAT (0: none).
     void useCounters(char open, char close) {
         ASSERT_TRUE(writeConfigDat(tempDir + "/LORA/CONFIG.DAT", "Sysop Name", "Test BBS", 2, 280, 1, 0, open, close));
-        ASSERT_EQ(loadBbsSystemInfo(), 0);
+        ASSERT_TRUE(loadBbsSystemInfo());
     }
 };
 

@@ -552,9 +552,9 @@ TEST_F(HelpRobustness, ExitScreenFromARandomConfigDatStaysInsideItsBox) {
         std::string image = seed % 2 ? noZeros(rng, size) : hostileBytes(rng, size, true);
         ASSERT_TRUE(writeHostFile(host(settings.bbsConfigPath), image));
         testing::internal::CaptureStdout();
-        int loaded = loadBbsSystemInfo();
+        bool loaded = loadBbsSystemInfo();
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(loaded, 0);
+        EXPECT_TRUE(loaded);
 
         ScriptedBackend keys;   // page 91 never waits
         setConsoleBackend(&keys);
@@ -602,9 +602,8 @@ TEST_F(HelpRobustness, HostileLoraConfigAndDriveLinesKeepTheFieldsInside) {
     auto readWith = [&](const std::string& bytes) {
         EXPECT_TRUE(writeHostFile(tempDir + "/MORVANTI.CFG", bytes));
         testing::internal::CaptureStdout();
-        int result = readConfiguration();
+        readConfiguration();
         testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(result == 0 || result == 1);
         checkFields();
     };
     for (const std::string& bytes : cases) {
