@@ -17,11 +17,12 @@
 #include "console/cp437.h"
 #include "os/fatdate.h"
 #include "os/files.h"
+#include "os/paths.h"
 
 namespace {
 
 constexpr size_t PrefixWidth = 31;     // name field, size, date and marker
-constexpr size_t NameWidth = 12;       // the name field, wider for a longer name
+constexpr size_t NameWidth = DosNameWidth;   // the name field, wider for a longer name
 constexpr size_t FileTextWidth = 48;
 constexpr size_t CommentTextWidth = 80;
 constexpr size_t MarkerColumn = 30;   // 1-based column of the new-file marker
