@@ -2,6 +2,8 @@
 # build-san/ the same tests built with AddressSanitizer and UBSan, build-fuzz/
 # the fuzz targets built with clang's libFuzzer.
 JOBS ?= $(shell nproc)
+# Many tests wait on a terminal or an archiver, so tests run two per core.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 )))
 PREFIX ?= /usr/local
 DESTDIR ?=
 FUZZ_SECONDS ?= 60
@@ -19,12 +21,17 @@ configure:
 build: configure
 	cmake --build build -j $(JOBS) --target $(PROGRAMS)
 
+# Each step of `make test` says how long it took.
+timed = start=$$(date +%s); { $(2); } || exit $$?; echo "make test: $(1) in $$(( $$(date +%s) - start )) s"
+
 test: configure
-	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DMORVANTI_SANITIZE=ON >/dev/null
-	cmake --build build-san -j $(JOBS)
-	cd build-san && ctest --output-on-failure -j $(JOBS)
+	@started=$$(date +%s); \
+	$(call timed,plain build,cmake --build build -j $(JOBS)); \
+	$(call timed,plain tests,ctest --test-dir build --output-on-failure -j $(TEST_JOBS)); \
+	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DMORVANTI_SANITIZE=ON >/dev/null || exit $$?; \
+	$(call timed,sanitizer build,cmake --build build-san -j $(JOBS)); \
+	$(call timed,sanitizer tests,ctest --test-dir build-san --output-on-failure -j $(TEST_JOBS)); \
+	echo "make test: all passed in $$(( $$(date +%s) - started )) s"
 
 demo: build
 	rm -rf build/demo

@@ -86,7 +86,7 @@ void setSlots(const std::vector<Entry>& entries) {
 const std::string NoDesc = "<No description available>";
 constexpr int32_t Comment = CommentLineFlag;
 
-class FileListTest : public BbsFixture {
+class ListFileTest : public BbsFixture {
 protected:
     void SetUp() override {
         BbsFixture::SetUp();
@@ -117,7 +117,7 @@ struct ReadCase {
     std::vector<Entry> expected;
 };
 
-TEST_F(FileListTest, ReadsEachKindOfLine) {
+TEST_F(ListFileTest, ReadsEachKindOfLine) {
     addFile(1, "README.TXT", 1200);
     addFile(1, "GAME.ZIP", 5000);
     addFile(1, ".HIDDEN.ZIP", 7);
@@ -179,7 +179,7 @@ TEST_F(FileListTest, ReadsEachKindOfLine) {
     }
 }
 
-TEST_F(FileListTest, FoundFilesGetSizeAndDate) {
+TEST_F(ListFileTest, FoundFilesGetSizeAndDate) {
     addFile(1, "GAME.ZIP", 5000);
     setSlots({{"OLD.ZIP", "old", 3, 77}, {"OLD2.ZIP", "old", 3, 77}});
     ASSERT_EQ(load("GAME.ZIP here\r\nGONE.ZIP gone\r\n"), 2);
@@ -205,7 +205,7 @@ TEST_F(FileListTest, FoundFilesGetSizeAndDate) {
                             {{"GAME.ZIP", "here", 0, 0}, {"GONE.ZIP", "gone", 0, 0}}));
 }
 
-TEST_F(FileListTest, MissingListOrAreaReadsNothing) {
+TEST_F(ListFileTest, MissingListOrAreaReadsNothing) {
     setSlot(0, {"OLD.ZIP", "from the area before", 0, 1});
     EXPECT_EQ(readFileList(1, 0), 0);
     EXPECT_EQ(readFileList(99, 0), 0);
@@ -213,7 +213,7 @@ TEST_F(FileListTest, MissingListOrAreaReadsNothing) {
     EXPECT_EQ(fileTable.damage, ListDamage::None);
 }
 
-TEST_F(FileListTest, SeparateListFileIsReadWithSizesFromTheDownloadPath) {
+TEST_F(ListFileTest, SeparateListFileIsReadWithSizesFromTheDownloadPath) {
     setAreas({{"Listed apart", 12, "C:\\LORA\\FILES\\APART\\", "C:\\LISTS\\AREA12.LST", 0, 0, false}});
     addFile(1, "APART.ZIP", 321);
     ASSERT_EQ(load("APART.ZIP kept elsewhere\r\n"), 1);
@@ -224,7 +224,7 @@ TEST_F(FileListTest, SeparateListFileIsReadWithSizesFromTheDownloadPath) {
 // The reader tells the number of each line before it reads it, the last
 // read being the one that finds the end.
 std::vector<int> linesTold;
-TEST_F(FileListTest, ProgressIsToldEveryLineNumber) {
+TEST_F(ListFileTest, ProgressIsToldEveryLineNumber) {
     writeList(1, "A.ZIP a\r\nB.ZIP b\r\n C\r\n");
     linesTold.clear();
     ASSERT_EQ(readFileList(1, [](int line) { linesTold.push_back(line); }), 3);
@@ -236,7 +236,7 @@ TEST_F(FileListTest, ProgressIsToldEveryLineNumber) {
     EXPECT_TRUE(linesTold.empty());   // a missing list is not read
 }
 
-TEST_F(FileListTest, ALongLineIsReadWhole) {
+TEST_F(ListFileTest, ALongLineIsReadWhole) {
     std::string description(1487, 'd');
     description[0] = 'S';
     description.back() = 'E';
@@ -253,7 +253,7 @@ struct DamageCase {
     ListDamage damage;
 };
 
-TEST_F(FileListTest, AListThatCannotBeHeldWholeIsLoadedAsFarAsItFitsAndNeverSaved) {
+TEST_F(ListFileTest, AListThatCannotBeHeldWholeIsLoadedAsFarAsItFitsAndNeverSaved) {
     std::string longContinuations = "A.ZIP " + std::string(1000, 'a') + "\r\n >" + std::string(600, 'b') + "\r\nB.ZIP b\r\n";
     std::string hundredAndThree;
     for (int n = 0; n < 103; ++n) hundredAndThree += "F" + std::to_string(n) + ".ZIP x\r\n";
@@ -291,7 +291,7 @@ TEST_F(FileListTest, AListThatCannotBeHeldWholeIsLoadedAsFarAsItFitsAndNeverSave
 
 // A list that cannot be read to its end (here a file whose first read fails)
 // is never written back either.
-TEST_F(FileListTest, AReadErrorMakesTheListUnsaveable) {
+TEST_F(ListFileTest, AReadErrorMakesTheListUnsaveable) {
     std::filesystem::create_directories(uploadDir());
     std::filesystem::create_symlink("/proc/self/mem", uploadDir() + "/FILES.BBS");
     EXPECT_EQ(readFileList(1, 0), 0);
@@ -329,7 +329,7 @@ struct WriteCase {
     std::string expected;
 };
 
-TEST_F(FileListTest, WritesEachKindOfEntry) {
+TEST_F(ListFileTest, WritesEachKindOfEntry) {
     const WriteCase cases[] = {
         {"one-line description", {"README.TXT", "Read me", 0, 1}, "README.TXT   Read me\n"},
         {"12-character name", {"ABCDEFGH.ZIP", "Twelve", 0, 1}, "ABCDEFGH.ZIP Twelve\n"},
@@ -358,7 +358,7 @@ TEST_F(FileListTest, WritesEachKindOfEntry) {
     EXPECT_EQ(fileListText(), "");
 }
 
-TEST_F(FileListTest, WriteThenReadGivesTheSameTable) {
+TEST_F(ListFileTest, WriteThenReadGivesTheSameTable) {
     addFile(1, "README.TXT", 1200);
     addFile(1, "GAME.ZIP", 5000);
     const std::vector<Entry> entries = {
@@ -382,14 +382,14 @@ TEST_F(FileListTest, WriteThenReadGivesTheSameTable) {
     EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\UPLOAD\\") + "/" + temporaryNameFor("FILES.BBS")));
 }
 
-TEST_F(FileListTest, ACommentOfTwoLinesIsSavedAsTwoCommentLines) {
+TEST_F(ListFileTest, ACommentOfTwoLinesIsSavedAsTwoCommentLines) {
     ASSERT_EQ(load(" Header\r\n >second\r\n"), 1);
     ASSERT_TRUE(save());
     EXPECT_EQ(readList(1), " Header\r\n second\r\n");
     EXPECT_TRUE(sameEntries(tableEntries(readFileList(1, 0)), {{"", "Header", Comment, 0}, {"", "second", Comment, 0}}));
 }
 
-TEST_F(FileListTest, SavingTwiceLeavesTheFirstSaveAsBackup) {
+TEST_F(ListFileTest, SavingTwiceLeavesTheFirstSaveAsBackup) {
     writeList(1, "ORIGINAL.ZIP the list before any save\r\n");
     setSlots({{"FIRST.ZIP", "first save", 0, 0}});
     ASSERT_TRUE(save());
@@ -400,7 +400,7 @@ TEST_F(FileListTest, SavingTwiceLeavesTheFirstSaveAsBackup) {
     EXPECT_EQ(readList(1), "SECOND.ZIP   second save\r\n");
 }
 
-TEST_F(FileListTest, SavingASeparateListKeepsFaNumberBakBesideIt) {
+TEST_F(ListFileTest, SavingASeparateListKeepsFaNumberBakBesideIt) {
     setAreas({{"Listed apart", 12, "C:\\LORA\\FILES\\APART\\", "C:\\LISTS\\AREA12.LST", 0, 0, false}});
     writeList(1, "OLD.ZIP old\r\n");
     setSlots({{"NEW.ZIP", "new", 0, 0}});
@@ -410,7 +410,7 @@ TEST_F(FileListTest, SavingASeparateListKeepsFaNumberBakBesideIt) {
     EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\APART\\FILES.BBS")));
 }
 
-TEST_F(FileListTest, FirstSaveOfANewListMakesNoBackup) {
+TEST_F(ListFileTest, FirstSaveOfANewListMakesNoBackup) {
     writeHostFile(uploadDir() + "/FILES.BAK", "an older backup\r\n");
     setSlots({{"DUMMY.TXT", NoDesc, 0, 0}});
     ASSERT_TRUE(save());
@@ -418,7 +418,7 @@ TEST_F(FileListTest, FirstSaveOfANewListMakesNoBackup) {
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "an older backup\r\n");
 }
 
-TEST_F(FileListTest, SavedListKeepsThePermissionBitsAndTheNameOnDisk) {
+TEST_F(ListFileTest, SavedListKeepsThePermissionBitsAndTheNameOnDisk) {
     writeHostFile(uploadDir() + "/files.bbs", "A.ZIP a\r\n");
     ::chmod((uploadDir() + "/files.bbs").c_str(), 0640);
     setSlots({{"B.ZIP", "b", 0, 0}});
@@ -432,7 +432,7 @@ TEST_F(FileListTest, SavedListKeepsThePermissionBitsAndTheNameOnDisk) {
 
 // A separate list that carries its own backup's name (FA12.BAK for area 12)
 // is never deleted as the old backup: its backup goes beside it.
-TEST_F(FileListTest, AListNamedLikeItsBackupIsKeptAndBackedUpBesideIt) {
+TEST_F(ListFileTest, AListNamedLikeItsBackupIsKeptAndBackedUpBesideIt) {
     for (const char* onDisk : {"FA12.BAK", "fa12.bak"}) {
         SCOPED_TRACE(onDisk);
         std::filesystem::remove_all(host("C:\\LISTS\\"));
@@ -452,7 +452,7 @@ TEST_F(FileListTest, AListNamedLikeItsBackupIsKeptAndBackedUpBesideIt) {
 
 // A FILES.BBS that is a symbolic link is saved through it: the file it leads
 // to gets the new list, the link stays, and the backup holds the old list.
-TEST_F(FileListTest, AListThatIsALinkIsSavedThroughIt) {
+TEST_F(ListFileTest, AListThatIsALinkIsSavedThroughIt) {
     const std::string shared = tempDir + "/SHARED";
     std::filesystem::create_directories(shared);
     writeHostFile(shared + "/LIST.BBS", "OLD.ZIP      old\r\n");
@@ -468,7 +468,7 @@ TEST_F(FileListTest, AListThatIsALinkIsSavedThroughIt) {
 
 // The new list is never written through a link planted under its temporary
 // name, and it keeps the owner and group of the list it replaces.
-TEST_F(FileListTest, TheNewListIsCreatedAfreshWithTheOldOwner) {
+TEST_F(ListFileTest, TheNewListIsCreatedAfreshWithTheOldOwner) {
     writeList(1, "OLD.ZIP      old\r\n");
     const std::string victim = tempDir + "/VICTIM.TXT";
     writeHostFile(victim, "not yours\r\n");
@@ -489,7 +489,7 @@ TEST_F(FileListTest, TheNewListIsCreatedAfreshWithTheOldOwner) {
     EXPECT_EQ(info.st_gid, 4322u);
 }
 
-TEST_F(FileListTest, FailedSaveLeavesTheOldList) {
+TEST_F(ListFileTest, FailedSaveLeavesTheOldList) {
     const std::string original = "ORIGINAL.ZIP keep me\r\n";
     writeList(1, original);
     writeHostFile(uploadDir() + "/FILES.BAK", "the old backup\r\n");
@@ -510,7 +510,7 @@ TEST_F(FileListTest, FailedSaveLeavesTheOldList) {
     EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/" + temporaryNameFor("FILES.BBS")));
 }
 
-TEST_F(FileListTest, SaveIntoAMissingDirectoryFails) {
+TEST_F(ListFileTest, SaveIntoAMissingDirectoryFails) {
     setAreas({{"Gone", 3, "C:\\LORA\\FILES\\GONE\\", "", 0, 0, false}});
     std::filesystem::remove_all(host("C:\\LORA\\FILES\\GONE\\"));
     setSlots({{"A.ZIP", "a", 0, 0}});
@@ -518,7 +518,7 @@ TEST_F(FileListTest, SaveIntoAMissingDirectoryFails) {
     EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\GONE\\")));
 }
 
-TEST_F(FileListTest, ALineOf1500CharactersSurvivesASaveUnchanged) {
+TEST_F(ListFileTest, ALineOf1500CharactersSurvivesASaveUnchanged) {
     std::string description;
     for (int n = 0; description.size() < 1487; ++n)
         description += "word" + std::to_string(n) + " ";
@@ -561,7 +561,7 @@ std::string wordsOf(const std::string& line) {
 // Every real list loads whole, and a save changes nothing but the documented
 // normalisations (spaces before column 14, blank lines, a name alone given
 // the placeholder text, CR LF line ends); what it saved reads back the same.
-TEST_F(FileListTest, RealListsLoadWholeAndSaveWithOnlyTheNormalisations) {
+TEST_F(ListFileTest, RealListsLoadWholeAndSaveWithOnlyTheNormalisations) {
     const std::filesystem::path realLists = std::filesystem::path(MORVANTI_REALDATA_DIR) / "files_bbs";
     ASSERT_TRUE(std::filesystem::is_directory(realLists));
     // The list lies apart from the download directory, so that saving it

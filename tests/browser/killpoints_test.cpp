@@ -1,7 +1,7 @@
-// Work killed at every system call it makes, as by a crash or a power cut at
-// that moment: a save keeps the list and a backup, a copy leaves no part of
-// a file, a move loses no file, and what a killed run leaves behind goes
-// with the next run.
+// Work killed at every system call it makes that may change the disk, as by
+// a crash or a power cut at that moment: a save keeps the list and a backup,
+// a copy leaves no part of a file, a move loses no file, and what a killed
+// run leaves behind goes with the next run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,7 +59,7 @@ TEST_F(KillPoints, ASaveAlwaysLeavesTheListAndABackup) {
     };
     auto save = [] { writeFileList("C:\\LORA\\FILES\\UPLOAD\\", "", 1); };
     int points = killAtEverySystemCall(prepare, save, [&](int point) {
-        SCOPED_TRACE("killed at system call " + std::to_string(point));
+        SCOPED_TRACE("killed at kill point " + std::to_string(point));
         const std::string list = readHostFile(upload() + "FILES.BBS");
         const std::string backup = readHostFile(upload() + "FILES.BAK");
         EXPECT_TRUE(list == oldList || list == newList) << list;
@@ -85,7 +85,7 @@ TEST_F(KillPoints, ACopyIsWholeOrNotThere) {
         std::fclose(source);
     };
     int points = killAtEverySystemCall(prepare, copy, [&](int point) {
-        SCOPED_TRACE("killed at system call " + std::to_string(point));
+        SCOPED_TRACE("killed at kill point " + std::to_string(point));
         std::set<std::string> left = namesAfterCleanUp(util());
         if (left.count("GAME.ZIP")) {
             EXPECT_EQ(readHostFile(util() + "GAME.ZIP"), bytes);
@@ -116,7 +116,7 @@ TEST_F(KillPoints, AMoveLosesNoFile) {
         }
     };
     int points = killAtEverySystemCall(prepare, move, [&](int point) {
-        SCOPED_TRACE("killed at system call " + std::to_string(point));
+        SCOPED_TRACE("killed at kill point " + std::to_string(point));
         std::set<std::string> source = namesAfterCleanUp(upload()), destination = namesAfterCleanUp(util());
         for (const std::string& name : names) {
             bool here = source.count(name) != 0, there = destination.count(name) != 0;
