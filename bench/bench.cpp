@@ -12,7 +12,12 @@
 //  (c) FileList and BestDownload on a synthetic BBS of 200 areas x 2,000
 //      files, against reading every FILES.BBS, listing every download
 //      directory once and writing as many bytes as the command writes; the
-//      peak memory of the program as the BBS grows.
+//      peak memory of the program as the BBS grows;
+//  (d) in the temporary directory on disk: Alt-D of 2,500, 5,000 and 10,000
+//      files whose list names them in another case than the disk, against
+//      unlinking them; Alt-C of 200 files into an area of 20,000, against
+//      copying them as cp does; C of a 1 GiB file, against that copy and a
+//      sync; M of it within one file system, which must take milliseconds.
 //
 // Times are CPU time (user + system) of this process, with floor and measured
 // runs taken in turn: the machine is shared, and wall-clock time would mostly
@@ -21,8 +26,8 @@
 //
 // The BBSes are laid out in a temporary directory (in /dev/shm when there is
 // room) that is removed at the end. "morvanti-bench --areas N" makes the
-// large synthetic BBS of (c) N areas instead of 200, and "--batch" runs (c)
-// alone (quick runs).
+// large synthetic BBS of (c) N areas instead of 200, "--batch" runs (c)
+// alone and "--files" (d) alone (quick runs).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -47,6 +52,7 @@
 #include "browser/browser.h"
 #include "browser/sort.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/terminal.h"
 #include "os/files.h"
 #include "os/paths.h"
@@ -622,6 +628,221 @@ void benchmarkBatch() {
                     grown <= 4.0 ? "met" : "MISSED"});
 }
 
+// ---------------------------------------------------------------------------
+// (d) Commands over many files and over large files, in the temporary
+// directory on disk.
+
+// Hands the browser a key script as the terminal would send it (an extended
+// key as 0 and its scan code); when the script is done, leaves without
+// saving, whatever is asked. Draws nothing.
+class ScriptBackend : public ConsoleBackend {
+public:
+    explicit ScriptBackend(const std::vector<int>& keys) {
+        for (int k : keys) {
+            if (k >= key::Extended) bytes_.push_back(0);
+            bytes_.push_back(k >= key::Extended ? k - key::Extended : k);
+        }
+    }
+    void present(const Console&) override {}
+    int readKey() override { return next_ < bytes_.size() ? bytes_[next_++] : (++extra_ % 2 ? key::Esc : 'N'); }
+    void bell() override {}
+
+private:
+    std::vector<int> bytes_;
+    size_t next_ = 0;
+    unsigned extra_ = 0;
+};
+
+// Browses area 1 of the current BBS with a key script.
+void browseWithKeys(const std::vector<int>& keys) {
+    ScriptBackend script(keys);
+    setConsoleBackend(&script);
+    resetConsole();
+    browseArea(1);
+    setConsoleBackend(nullptr);
+}
+
+std::string fileName(const char* pattern, int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, pattern, k);
+    return name;
+}
+
+bool makeEmptyFile(const std::string& path, off_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = size == 0 || ::ftruncate(fd, size) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// The list of `count` files F0000000.ZIP ... with one-line descriptions.
+std::string upperCaseList(int count) {
+    std::string list;
+    for (int k = 0; k < count; ++k) list += fileName("F%07d.ZIP", k) + "  File number " + std::to_string(k) + "\r\n";
+    return list;
+}
+
+// Area 1 lists `count` files in upper case that lie on disk in lower case.
+bool layOutLowerCaseArea(const std::string& bbs, int count) {
+    const std::string area = bbs + "/FILES/A0001/";
+    std::error_code error;
+    fs::remove_all(area, error);
+    fs::create_directories(area, error);
+    for (int k = 0; k < count; ++k)
+        if (!makeEmptyFile(area + fileName("f%07d.zip", k), 1000)) return false;
+    return writeHostFile(area + "FILES.BBS", upperCaseList(count));
+}
+
+// Alt-T, Alt-D and Y over N files named in another case than on disk,
+// against unlinking the same files one by one.
+void benchmarkDeleteInAnotherCase(const std::string& bbs, int count) {
+    const std::string area = bbs + "/FILES/A0001/";
+    std::vector<std::string> paths;
+    for (int k = 0; k < count; ++k) paths.push_back(area + fileName("f%07d.zip", k));
+    std::vector<double> floors, measured;
+    for (int run = 0; run < 3; ++run) {
+        if (!layOutLowerCaseArea(bbs, count)) return addNoteRow("(d) Alt-D", "the area could not be laid out");
+        floors.push_back(cpuSecondsOf([&] {
+            for (const std::string& path : paths) ::unlinkat(AT_FDCWD, path.c_str(), 0);
+        }));
+        if (!layOutLowerCaseArea(bbs, count)) return addNoteRow("(d) Alt-D", "the area could not be laid out");
+        measured.push_back(cpuSecondsOf([] { browseWithKeys({key::ext(key::AltT), key::ext(key::AltD), 'Y'}); }));
+    }
+    if (fs::exists(paths.front())) return addNoteRow("(d) Alt-D", "the files were not deleted");
+    RunPair pair = medianPair(floors, measured);
+    char what[80];
+    std::snprintf(what, sizeof what, "(d) Alt-D of %d files named in another case", count);
+    addTimeRow(what, pair.measured, pair.floor, 2.5, "unlinkat");
+}
+
+// Copies each file with copy_file_range, as cp does, and flushes each copy
+// to the disk: a copy that must survive a crash cannot do less.
+void copyFilesAsCpAndSync(const std::vector<std::string>& from, const std::string& toDirectory) {
+    for (const std::string& path : from) {
+        int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int out = ::open((toDirectory + fs::path(path).filename().string()).c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (in >= 0 && out >= 0) {
+            while (::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) > 0) {
+            }
+            ::fsync(out);
+        }
+        if (in >= 0) ::close(in);
+        if (out >= 0) ::close(out);
+    }
+}
+
+// Alt-T and Alt-C of 200 files into area 2 of 20,000 files, against copying
+// the same files with copy_file_range and a sync of each.
+void benchmarkCopyIntoLargeArea(const std::string& bbs) {
+    const int copied = 200, present = 20000;
+    const std::string source = bbs + "/FILES/A0001/", destination = bbs + "/FILES/A0002/";
+    std::error_code error;
+    fs::remove_all(source, error);
+    fs::remove_all(destination, error);
+    fs::create_directories(source, error);
+    fs::create_directories(destination, error);
+    std::vector<std::string> sources, targets;
+    for (int k = 0; k < copied; ++k) {
+        sources.push_back(source + fileName("F%07d.ZIP", k));
+        targets.push_back(destination + fileName("F%07d.ZIP", k));
+        if (!writeHostFile(sources.back(), std::string(4096, 'x'))) return addNoteRow("(d) Alt-C", "no files");
+    }
+    for (int k = copied; k < copied + present; ++k)
+        if (!makeEmptyFile(destination + fileName("F%07d.ZIP", k), 1000)) return addNoteRow("(d) Alt-C", "no files");
+    const std::string destinationList = upperCaseList(copied + present).substr(upperCaseList(copied).size());
+    writeHostFile(source + "FILES.BBS", upperCaseList(copied));
+    auto clearCopies = [&] {
+        for (const std::string& target : targets) ::unlink(target.c_str());
+        writeHostFile(destination + "FILES.BBS", destinationList);
+    };
+    std::vector<double> floors, measured;
+    for (int run = 0; run < 3; ++run) {
+        clearCopies();
+        floors.push_back(cpuSecondsOf([&] { copyFilesAsCpAndSync(sources, destination); }));
+        clearCopies();
+        measured.push_back(cpuSecondsOf([] {
+            browseWithKeys({key::ext(key::AltT), key::ext(key::AltC), key::ext(key::Down), key::Enter});
+        }));
+    }
+    if (readHostFile(targets.back()).size() != 4096) return addNoteRow("(d) Alt-C", "the files were not copied");
+    RunPair pair = medianPair(floors, measured);
+    addTimeRow("(d) Alt-C of 200 files into an area of 20,000", pair.measured, pair.floor, 2.0, "cp+sync");
+}
+
+// Writes `size` bytes of one pattern into a file.
+bool writeLargeFile(const std::string& path, long long size) {
+    static const std::string piece(1 << 20, 'x');
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (long long left = size; left > 0 && ok;) {
+        ssize_t n = ::write(fd, piece.data(), static_cast<size_t>(std::min<long long>(left, piece.size())));
+        ok = n > 0;
+        left -= n;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+// C of one 1 GiB file into area 2 (CPU time), against copy_file_range and a
+// sync of the file; M of the file back (wall-clock time), against a rename.
+void benchmarkLargeFile(const std::string& bbs) {
+    const long long size = 1ll << 30;
+    const std::string source = bbs + "/FILES/A0001/", destination = bbs + "/FILES/A0002/";
+    std::error_code error;
+    fs::remove_all(source, error);
+    fs::remove_all(destination, error);
+    fs::create_directories(source, error);
+    fs::create_directories(destination, error);
+    if (!writeLargeFile(source + "LARGE.BIN", size) ||
+        !writeHostFile(source + "FILES.BBS", "LARGE.BIN    One gibibyte\r\n"))
+        return addNoteRow("(d) copy of 1 GiB", "the file could not be written");
+    std::vector<double> floors, measured;
+    for (int run = 0; run < 3; ++run) {
+        ::unlink((destination + "LARGE.BIN").c_str());
+        floors.push_back(cpuSecondsOf([&] { copyFilesAsCpAndSync({source + "LARGE.BIN"}, destination); }));
+        ::unlink((destination + "LARGE.BIN").c_str());
+        writeHostFile(destination + "FILES.BBS", "");
+        measured.push_back(cpuSecondsOf([] { browseWithKeys({'C', key::ext(key::Down), key::Enter}); }));
+    }
+    std::error_code sizeError;
+    if (fs::file_size(destination + "LARGE.BIN", sizeError) != static_cast<std::uintmax_t>(size))
+        return addNoteRow("(d) copy of 1 GiB", "the file was not copied");
+    RunPair pair = medianPair(floors, measured);
+    addTimeRow("(d) C of a 1 GiB file", pair.measured, pair.floor, 1.2, "cp+sync");
+
+    ::unlink((destination + "LARGE.BIN").c_str());
+    writeHostFile(destination + "FILES.BBS", "");
+    double start = wallSeconds();
+    browseWithKeys({'M', key::ext(key::Down), key::Enter});
+    double moved = wallSeconds() - start;
+    const bool arrived = fs::file_size(destination + "LARGE.BIN", sizeError) == static_cast<std::uintmax_t>(size) &&
+                         !fs::exists(source + "LARGE.BIN");
+    if (!arrived) return addNoteRow("(d) M of a 1 GiB file", "the file was not moved");
+    rows.push_back({"(d) M of a 1 GiB file within one file system (wall)", formatSeconds(moved), "", "", "< 100 ms",
+                    moved < 0.1 ? "met" : "MISSED"});
+    fs::remove_all(source, error);
+    fs::remove_all(destination, error);
+}
+
+void benchmarkFileCommands() {
+    std::error_code error;
+    std::string base = (fs::temp_directory_path(error) / "morvanti-bench-files-XXXXXX").string();
+    if (!::mkdtemp(base.data())) return addNoteRow("(d) file commands", "no temporary directory");
+    std::printf("running the file commands in %s ...\n", base.c_str());
+    std::fflush(stdout);
+    const std::string bbs = base + "/bbs";
+    if (!makeBbs(bbs, 2, 1) || !enterBbs(bbs)) {
+        fs::remove_all(base, error);
+        return addNoteRow("(d) file commands", "no BBS (demo tool or configuration failed)");
+    }
+    for (int count : {2500, 5000, 10000}) benchmarkDeleteInAnotherCase(bbs, count);
+    benchmarkCopyIntoLargeArea(bbs);
+    benchmarkLargeFile(bbs);
+    if (::chdir("/") != 0) std::perror("chdir");
+    fs::remove_all(base, error);
+}
+
 // The synthetic BBSes hold some 540,000 small files: in memory (/dev/shm) when
 // there is room, so that writing them back to disk does not disturb the runs.
 std::string makeWorkDirectory() {
@@ -640,15 +861,17 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--load-list") return loadListOnce();
     if (argc >= 3 && std::string(argv[1]) == "--peak") return printPeakOfRun(argv + 2);
     // --areas N: a smaller (or larger) synthetic BBS for (c); --batch: (c) alone.
-    bool batchOnly = false;
+    bool batchOnly = false, filesOnly = false;
     for (int k = 1; k < argc; ++k) {
         std::string option = argv[k];
         if (option == "--batch") {
             batchOnly = true;
+        } else if (option == "--files") {
+            filesOnly = true;
         } else if (option == "--areas" && k + 1 < argc) {
             largeAreaCount = std::max(20, std::atoi(argv[++k]));
         } else {
-            std::fprintf(stderr, "usage: morvanti-bench [--areas N] [--batch]\n");
+            std::fprintf(stderr, "usage: morvanti-bench [--areas N] [--batch | --files]\n");
             return 2;
         }
     }
@@ -665,17 +888,20 @@ int main(int argc, char** argv) {
     }
     std::printf("Morvanticelle benchmarks (work directory %s)\n", workDirectory.c_str());
     double start = wallSeconds();
-    if (!batchOnly) {
+    if (!batchOnly && !filesOnly) {
         benchmarkListLoads();
         benchmarkTerminalBytes();
     }
-    benchmarkBatch();
+    if (!batchOnly) benchmarkFileCommands();
+    if (!filesOnly) benchmarkBatch();
     printTable();
     std::printf("\ntimes (a): CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
     std::printf("times (c): CPU time of the run, of nine taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (a): reading the list file whole and listing its directory once (with sizes and dates)\n");
     std::printf("floor (c): the same for every area, and writing as many bytes as the command writes\n");
     std::printf("           (BestDownload needs no sizes or dates and lists no directory, so it runs below it)\n");
+    std::printf("times (d): CPU time of the run, of three taken in turn with their floor, whose ratio is the median\n");
+    std::printf("floor (d): unlinkat of each file; copy_file_range of each file as cp does, and an fsync of each\n");
     std::printf("peak memory: of a process of its own for each case (the bench itself loading the list, or the program)\n");
     std::printf("total time %.1f s\n", wallSeconds() - start);
     releaseFileTable();

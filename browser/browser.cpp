@@ -248,6 +248,7 @@ void showLineRead(int lineNumber) {
     // A six-digit number starts one column earlier so that it stays inside.
     gotoXY(lineNumber > 99999 ? 44 : 45, 10);
     consolePrintf("%d", std::min(lineNumber, 999999));
+    refreshConsoleNowAndThen();
 }
 
 void setModified(BrowserState& state) { state.listStatus |= ModifiedStatus; }
@@ -384,6 +385,9 @@ void pageBrowserDown(BrowserState& state) {
 }
 
 void runBrowserKey(BrowserState& state, int pressed) {
+    // A command over many files looks their names up in one listing of each
+    // directory.
+    NamesWalk names;
     for (const BrowserCommand& command : browserCommands) {
         if (command.key == pressed) {
             command.run(state);

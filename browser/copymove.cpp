@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int ProgressRefreshBlocks = 64;   // the byte count reaches the terminal every 64 KB
-
 // Why an entry was not carried over.
 enum class CopyProblem {
     NameLeavesArea,
@@ -220,33 +218,52 @@ namespace {
 CopyFault copyEntryFile(const std::string& sourcePath, const std::string& targetPath, bool replaceExisting) {
     FILE* source = openFile(sourcePath, "rb");
     if (!source) return CopyFault::SourceUnreadable;
-    int blocks = 0;
-    CopyFault fault = copyOpenFile(source, targetPath, replaceExisting, [&blocks](long long total) {
+    CopyFault fault = copyOpenFile(source, targetPath, replaceExisting, [](long long total) {
         showBytesProcessed(total);
-        if (++blocks % ProgressRefreshBlocks == 0) refreshConsole();
+        refreshConsoleNowAndThen();
     });
     std::fclose(source);
     refreshConsole();
     return fault;
 }
 
-// Carries the entry over: its file (none for an off-line entry), then its
-// entry in the destination's list. When the entry cannot be listed, a copy
-// made just now goes again (one that replaced a file cannot be taken back,
-// and stays). The problem that kept it from arriving, if any.
+// A move out of an area that gives up its files renames each file into the
+// destination, where both lie on one file system and no file is replaced.
+RenameOutcome renameForMove(const AreaRecord& source, const CopyWalk& walk, const std::string& sourcePath,
+                            const std::string& targetPath, bool replaceExisting) {
+    const bool givesUpFiles = source.fileListPath[0] == '\0' && !isCdRomArea(source);
+    if (walk.operation != 'M' || !givesUpFiles || replaceExisting) return RenameOutcome::NotRenamed;
+    return renameFileInto(sourcePath, targetPath, false);
+}
+
+// Carries the entry over: its file (none for an off-line entry), renamed or
+// copied, then its entry in the destination's list. When the entry cannot be
+// listed, a file renamed just now goes back and a copy made just now goes
+// again (one that replaced a file cannot be taken back, and stays). The
+// problem that kept it from arriving, if any.
 std::optional<CopyProblem> carryOver(const AreaRecord& source, CopyWalk& walk, const FileRecord& record,
                                      bool replaceExisting) {
     drawProgressBox(record, walk.operation);
+    const std::string sourcePath = std::string(source.downloadPath) + record.name;
     const std::string targetPath = std::string(walk.destination.downloadPath) + record.name;
-    const bool copied = record.size > 0;
-    if (copied) {
-        CopyFault fault = copyEntryFile(std::string(source.downloadPath) + record.name, targetPath, replaceExisting);
-        if (fault != CopyFault::None) return problemOf(fault);
+    const bool carriesFile = record.size > 0;
+    RenameOutcome renamed = RenameOutcome::NotRenamed;
+    if (carriesFile) {
+        renamed = renameForMove(source, walk, sourcePath, targetPath, replaceExisting);
+        if (renamed == RenameOutcome::Moved) showBytesProcessed(record.size);
+        if (renamed == RenameOutcome::TargetExists) return CopyProblem::TargetAppeared;
+        if (renamed == RenameOutcome::Failed) return CopyProblem::TargetUnwritable;
+        if (renamed == RenameOutcome::NotRenamed) {
+            CopyFault fault = copyEntryFile(sourcePath, targetPath, replaceExisting);
+            if (fault != CopyFault::None) return problemOf(fault);
+        }
     }
     if (!addToDestinationList(walk, record)) {
-        if (copied && !replaceExisting) deleteFile(targetPath);
+        if (renamed == RenameOutcome::Moved) renameFileInto(targetPath, sourcePath, false);
+        else if (carriesFile && !replaceExisting) deleteFile(targetPath);
         return CopyProblem::ListUnwritable;
     }
+    if (renamed == RenameOutcome::Moved) walk.filesRenamed = true;
     return std::nullopt;
 }
 
@@ -340,6 +357,7 @@ void copyOrMoveUnderCursor(BrowserState& state, char operation) {
     CopyWalk walk{operation, state.areaPosition};
     if (copyOrMoveEntry(slot, state.area, walk) == EntryOutcome::Arrived && operation == 'M')
         finishMove(state, {slot}, false);
+    if (walk.filesRenamed) state.filesDeleted = true;
 }
 
 // The destination is chosen once, by the first entry. A copied entry is
@@ -363,6 +381,7 @@ void copyOrMoveTagged(BrowserState& state, char operation) {
     }
     if (operation == 'M' && (wentThrough || !arrived.empty()) && walk.destinationArea != 0)
         finishMove(state, arrived, wentThrough);
+    if (walk.filesRenamed) state.filesDeleted = true;
 }
 
 }  // namespace

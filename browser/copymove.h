@@ -21,6 +21,7 @@ struct CopyWalk {
     bool areasLookedAt = false;               // the rest is found before the first file
     ListFiles sourceLists{}, destinationLists{};
     std::set<std::string> destinationNames{};   // the file names of the destination's list, upper-cased
+    bool filesRenamed = false;   // a move renamed files out of the source directory
 };
 // What became of one entry of a walk.
 enum class EntryOutcome {

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 
@@ -132,6 +133,16 @@ int readKey() {
 
 void refreshConsole() {
     if (backend) backend->present(console);
+}
+
+void refreshConsoleNowAndThen() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto Interval = std::chrono::milliseconds(250);
+    static Clock::time_point lastPresented;
+    const Clock::time_point now = Clock::now();
+    if (now - lastPresented < Interval) return;
+    lastPresented = now;
+    refreshConsole();
 }
 
 void suspendConsole() {

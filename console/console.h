@@ -64,6 +64,10 @@ bool writeWithinRow(std::string_view text);
 
 int readKey();                                          // presents the screen, then reads
 void refreshConsole();                                  // presents the screen now
+// Presents the screen when the last time it was presented through here lies
+// a quarter of a second back: long work shows its progress moving, and the
+// bytes sent to the terminal do not grow with the work.
+void refreshConsoleNowAndThen();
 
 // Hands the terminal back while an outside program runs.
 void suspendConsole();

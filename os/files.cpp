@@ -106,9 +106,10 @@ bool fileExists(std::string_view dosPath) {
 
 bool deleteFile(std::string_view dosPath) {
     std::string path = hostPath(dosPath);
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    return ::unlink(path.c_str()) == 0;
+    // unlink refuses a directory.
+    if (::unlink(path.c_str()) != 0) return false;
+    noteNameRemoved(path);
+    return true;
 }
 
 bool stampFileDateTime(std::string_view dosPath, uint16_t fatDate, uint16_t fatTime) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -32,14 +33,68 @@ std::string joined(const std::string& directory, std::string_view name) {
     return path;
 }
 
-// The entry of `directory` whose name equals `name` ignoring case; the exact
-// spelling wins, and among several others the first in byte order.
-bool findEntryIgnoringCase(const std::string& directory, std::string_view name, std::string& found) {
-    if (exists(joined(directory, name))) {
+// The spellings on disk of the names of one directory, by upper-cased name,
+// each group in byte order.
+using NameSpellings = std::unordered_map<std::string, std::vector<std::string>>;
+
+// While a NamesWalk lasts (walkDepth > 0): the directories listed so far, by
+// the host path hostPath looks names up in.
+int walkDepth = 0;
+std::unordered_map<std::string, NameSpellings> walkListings;
+// The host directories of the DOS directories a walk's names were looked up
+// in, each of which exists (the program never renames a directory), so that
+// only the last component of a path is looked up.
+std::unordered_map<std::string, std::string> walkDirectories;
+
+bool listSpellings(const std::string& directory, NameSpellings& spellings) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return false;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        spellings[upperCasedName(name)].emplace_back(name);
+    }
+    ::closedir(dir);
+    for (auto& [upper, group] : spellings) std::sort(group.begin(), group.end());
+    return true;
+}
+
+// The walk's listing of a directory, made at its first lookup there that the
+// disk does not answer in the exact spelling; nullptr when there is none yet.
+const NameSpellings* walkListingOf(const std::string& directory) {
+    auto listing = walkListings.find(directory);
+    return listing == walkListings.end() ? nullptr : &listing->second;
+}
+
+// A name looked up during a walk: a name its listing knows is answered from
+// it (the exact spelling first, else the first in byte order); a name it does
+// not know (one made meanwhile by another program) only in the exact
+// spelling, from the disk.
+bool findInWalk(const std::string& directory, std::string_view name, std::string& found) {
+    const NameSpellings* listing = walkListingOf(directory);
+    if (!listing) {
+        if (exists(joined(directory, name))) {
+            found = std::string(name);
+            return true;
+        }
+        NameSpellings spellings;
+        if (!listSpellings(directory, spellings)) return false;
+        listing = &walkListings.emplace(directory, std::move(spellings)).first->second;
+    }
+    auto group = listing->find(upperCasedName(name));
+    if (group == listing->end() || group->second.empty()) {
+        if (!exists(joined(directory, name))) return false;
         found = std::string(name);
         return true;
     }
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    const std::vector<std::string>& spellings = group->second;
+    found = std::find(spellings.begin(), spellings.end(), name) != spellings.end() ? std::string(name) : spellings.front();
+    return true;
+}
+
+// The first spelling in byte order of a name, from a scan of its directory.
+bool scanForName(const std::string& directory, std::string_view name, std::string& found) {
+    DIR* dir = ::opendir(directory.c_str());
     if (!dir) return false;
     bool any = false;
     while (dirent* entry = ::readdir(dir)) {
@@ -52,6 +107,25 @@ bool findEntryIgnoringCase(const std::string& directory, std::string_view name, 
     }
     ::closedir(dir);
     return any;
+}
+
+// The entry of `directory` whose name equals `name` ignoring case; the exact
+// spelling wins, and among several others the first in byte order.
+bool findEntryIgnoringCase(const std::string& directory, std::string_view name, std::string& found) {
+    if (walkDepth > 0) return findInWalk(directory, name, found);
+    if (exists(joined(directory, name))) {
+        found = std::string(name);
+        return true;
+    }
+    return scanForName(directory, name, found);
+}
+
+// The directory a host path lies in, as hostPath spells the directories it
+// looks names up in, and the name.
+std::pair<std::string, std::string_view> directoryAndName(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {".", path};
+    return {std::string(slash == 0 ? path.substr(0, 1) : path.substr(0, slash)), path.substr(slash + 1)};
 }
 
 }  // namespace
@@ -69,6 +143,34 @@ std::string upperCasedName(std::string_view name) {
     return cased;
 }
 
+NamesWalk::NamesWalk() { ++walkDepth; }
+
+NamesWalk::~NamesWalk() {
+    if (--walkDepth > 0) return;
+    walkListings.clear();
+    walkDirectories.clear();
+}
+
+void noteNameMade(std::string_view path) {
+    if (walkDepth == 0) return;
+    auto [directory, name] = directoryAndName(path);
+    auto listing = walkListings.find(directory);
+    if (listing == walkListings.end()) return;
+    std::vector<std::string>& group = listing->second[upperCasedName(name)];
+    auto place = std::lower_bound(group.begin(), group.end(), name);
+    if (place == group.end() || *place != name) group.emplace(place, name);
+}
+
+void noteNameRemoved(std::string_view path) {
+    if (walkDepth == 0) return;
+    auto [directory, name] = directoryAndName(path);
+    auto listing = walkListings.find(directory);
+    if (listing == walkListings.end()) return;
+    auto group = listing->second.find(upperCasedName(name));
+    if (group == listing->second.end()) return;
+    std::erase(group->second, name);
+}
+
 void mapDrive(char driveLetter, std::string_view hostDirectory) {
     int drive = driveIndex(driveLetter);
     if (drive < 0) return;
@@ -81,7 +183,11 @@ void clearDriveMap() {
     for (auto& directory : driveMap) directory.clear();
 }
 
-std::string hostPath(std::string_view dosPath) {
+namespace {
+
+// The host path of a DOS path; allFound tells whether every component
+// exists on disk.
+std::string resolvedPath(std::string_view dosPath, bool& allFound) {
     std::string base;   // the directory the components are looked up in
     std::size_t start = 0;
     if (dosPath.size() >= 2 && dosPath[1] == ':' && driveIndex(dosPath[0]) >= 0) {
@@ -130,12 +236,44 @@ std::string hostPath(std::string_view dosPath) {
         components.emplace_back(component);   // missing: it keeps its spelling
     }
 
+    allFound = found == components.size();
     std::string path = base;
     for (const auto& c : components) path = path.empty() ? c : joined(path, c);
     if (path.empty()) path = ".";
     bool endsWithSeparator = !dosPath.empty() && isSeparator(dosPath.back());
     if (endsWithSeparator && path.back() != '/') path += '/';
     return path;
+}
+
+// The host path of a file in a directory that a walk already found, or ""
+// when the path is not one of those.
+std::string walkHostPath(std::string_view dosPath) {
+    std::size_t separator = dosPath.find_last_of("\\/");
+    if (separator == std::string_view::npos) return "";
+    std::string_view name = dosPath.substr(separator + 1);
+    if (name.empty() || name == "." || name == "..") return "";
+    std::string dosDirectory(dosPath.substr(0, separator + 1));
+    auto known = walkDirectories.find(dosDirectory);
+    if (known == walkDirectories.end()) {
+        bool allFound = false;
+        std::string directory = resolvedPath(dosDirectory, allFound);
+        if (!allFound) return "";
+        if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+        known = walkDirectories.emplace(std::move(dosDirectory), std::move(directory)).first;
+    }
+    std::string entry;
+    return joined(known->second, findEntryIgnoringCase(known->second, name, entry) ? std::string_view(entry) : name);
+}
+
+}  // namespace
+
+std::string hostPath(std::string_view dosPath) {
+    if (walkDepth > 0) {
+        std::string path = walkHostPath(dosPath);
+        if (!path.empty()) return path;
+    }
+    bool allFound = false;
+    return resolvedPath(dosPath, allFound);
 }
 
 std::string_view directoryPart(std::string_view dosPath) {

@@ -15,6 +15,23 @@ void clearDriveMap();
 // climbs from the current directory.
 std::string hostPath(std::string_view dosPath);
 
+// While one lasts, a name that is not on disk in the spelling asked for is
+// looked up in one listing of its directory, made at the first such lookup
+// there, instead of a scan of the directory for each name: a command that
+// walks over many files holds one. The listing answers for the names it
+// holds; the program's own changes keep it true (noteNameMade,
+// noteNameRemoved, with the host path hostPath gave), and a name it does not
+// hold (made meanwhile by another program) is found in the exact spelling.
+class NamesWalk {
+public:
+    NamesWalk();
+    ~NamesWalk();
+    NamesWalk(const NamesWalk&) = delete;
+    NamesWalk& operator=(const NamesWalk&) = delete;
+};
+void noteNameMade(std::string_view hostPath);
+void noteNameRemoved(std::string_view hostPath);
+
 // The width of a DOS name: eight characters, a dot and three. Rows of lists
 // pad names to it, and boxes leave a field of it for a name.
 constexpr int DosNameWidth = 12;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include "os/files.h"
 #include "os/listing.h"
@@ -144,7 +145,11 @@ bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, 
     }
     if (::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
-    if (ok && existed && !backupDosPath.empty()) ok = keepBackupOf(target, hostPath(backupDosPath));
+    const std::string backup = existed && !backupDosPath.empty() ? hostPath(backupDosPath) : "";
+    if (ok && !backup.empty()) {
+        ok = keepBackupOf(target, backup);
+        if (ok) noteNameMade(backup);
+    }
     if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         int cause = errno;
@@ -152,6 +157,7 @@ bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, 
         errno = cause;
         return false;
     }
+    noteNameMade(target);
     syncDirectoryOf(target);
     return true;
 }
@@ -219,6 +225,33 @@ bool moveIntoPlace(const std::string& temporary, const std::string& target, bool
     return ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
+// Copies the bytes of `in` from offset `from` to its end onto `out`: in the
+// kernel while it can (copy_file_range), else through a buffer, in steps of
+// CopyBlockSize bytes, with the running count after each step.
+CopyFault copyBytes(int in, off_t from, int out, const std::function<void(long long)>& afterBlock) {
+    if (from < 0) return CopyFault::SourceUnreadable;
+    long long total = 0;
+    // copy_file_range refuses some pairs of files and file systems, and some
+    // files read as empty through it: what it leaves goes through the buffer.
+    for (;;) {
+        ssize_t n = ::copy_file_range(in, &from, out, nullptr, CopyBlockSize, 0);
+        if (n <= 0) break;
+        total += n;
+        if (afterBlock) afterBlock(total);
+    }
+    auto buffer = std::make_unique_for_overwrite<char[]>(CopyBlockSize);
+    for (;;) {
+        ssize_t n = ::pread(in, buffer.get(), CopyBlockSize, from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return CopyFault::SourceUnreadable;
+        if (n == 0) return CopyFault::None;
+        if (!writeAll(out, std::string_view(buffer.get(), static_cast<std::size_t>(n)))) return CopyFault::TargetUnwritable;
+        from += n;
+        total += n;
+        if (afterBlock) afterBlock(total);
+    }
+}
+
 }  // namespace
 
 CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExisting,
@@ -238,24 +271,7 @@ CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExi
     int out = createExclusive(temporary, 0666);
     if (out < 0) return CopyFault::TargetUnwritable;
 
-    CopyFault fault = CopyFault::None;
-    long long total = 0;
-    char block[CopyBlockSize];
-    for (;;) {
-        std::size_t n = std::fread(block, 1, sizeof block, source);
-        if (n > 0) {
-            if (!writeAll(out, std::string_view(block, n))) {
-                fault = CopyFault::TargetUnwritable;
-                break;
-            }
-            total += static_cast<long long>(n);
-            if (afterBlock) afterBlock(total);
-        }
-        if (n < sizeof block) {
-            if (std::ferror(source)) fault = CopyFault::SourceUnreadable;
-            break;
-        }
-    }
+    CopyFault fault = copyBytes(::fileno(source), ::ftello(source), out, afterBlock);
     if (fault == CopyFault::None) {
         struct timespec times[2] = {{0, UTIME_OMIT}, sourceInfo.st_mtim};
         if (::fsync(out) != 0 || ::futimens(out, times) != 0) fault = CopyFault::TargetUnwritable;
@@ -267,8 +283,24 @@ CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExi
         ::unlink(temporary.c_str());
         return fault;
     }
+    noteNameMade(target);
     syncDirectoryOf(target);
     return CopyFault::None;
+}
+
+RenameOutcome renameFileInto(std::string_view fromDosPath, std::string_view toDosPath, bool replaceExisting) {
+    const std::string from = hostPath(fromDosPath), target = hostPath(toDosPath);
+    struct stat info;
+    if (::lstat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return RenameOutcome::NotRenamed;
+    if (!moveIntoPlace(from, target, replaceExisting)) {
+        if (errno == EXDEV) return RenameOutcome::NotRenamed;
+        return errno == EEXIST ? RenameOutcome::TargetExists : RenameOutcome::Failed;
+    }
+    noteNameRemoved(from);
+    noteNameMade(target);
+    syncDirectoryOf(target);
+    syncDirectoryOf(from);
+    return RenameOutcome::Moved;
 }
 
 namespace {
@@ -308,6 +340,7 @@ bool appendTextFile(std::string_view dosPath, std::string_view text) {
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    noteNameMade(path);
     off_t length = 0;
     bool ok = ::fstat(fd, &info) == 0 && textLength(fd, info.st_size, length);
     std::string bytes;

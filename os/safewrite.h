@@ -44,10 +44,19 @@ enum class CopyFault { None, SourceUnreadable, TargetUnwritable, TargetExists };
 // complete. An existing target is replaced only with replaceExisting (and then
 // in one rename); anything that fails removes the temporary file and leaves
 // the target as it was. afterBlock, when given, receives the running byte
-// count after every block of CopyBlockSize bytes.
-constexpr std::size_t CopyBlockSize = 1024;
+// count after every step of at most CopyBlockSize bytes.
+constexpr std::size_t CopyBlockSize = std::size_t{8} << 20;
 CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExisting,
                        const std::function<void(long long)>& afterBlock = {});
+
+// Moves the regular file at fromDosPath to toDosPath in one rename, so that
+// it is in the one place or the other at every moment and keeps its date and
+// its bytes; an existing target is replaced only with replaceExisting. Both
+// directories are flushed to the disk. NotRenamed when it is no regular file
+// or the two lie on different file systems (the caller then copies and
+// deletes); TargetExists or Failed when it stays where it was.
+enum class RenameOutcome { Moved, NotRenamed, TargetExists, Failed };
+RenameOutcome renameFileInto(std::string_view fromDosPath, std::string_view toDosPath, bool replaceExisting);
 
 // Adds text (every LF written as CR LF) at the end of a text file, creating
 // the file when it is missing. Ctrl-Z bytes that end the file are dropped

@@ -416,7 +416,9 @@ TEST_F(CopyMoveTest, TheProgressBoxCountsTheBytes) {
     EXPECT_EQ(windowText(18, 9, 42), "║ File D.ZIP        is being moved.      ║");
     EXPECT_EQ(windowText(18, 11, 42), "║ Total bytes processed:    2049         ║");
     EXPECT_EQ(backend.keysRead, 0);
-    EXPECT_TRUE(exists(uploadFile("D.ZIP")));   // deleting is the browser's step
+    // On one file system the file is renamed into the destination, whole.
+    EXPECT_FALSE(exists(uploadFile("D.ZIP")));
+    EXPECT_EQ(readHostFile(utilFile("D.ZIP")).size(), 2049u);
 
     // A size wider than the field runs on into its blanks, never onto the border.
     for (long long size : {4500000000LL, 9999999999999999LL, 123456789012345678LL}) {
@@ -427,6 +429,39 @@ TEST_F(CopyMoveTest, TheProgressBoxCountsTheBytes) {
         field.resize(16, ' ');
         EXPECT_EQ(windowText(18, 10, 42), "║ Total file-size      : " + field + "║") << size;
     }
+}
+
+// On one file system a move is one rename: the very file arrives (its inode
+// and its date), in an instant whatever its size. When the destination list
+// cannot take the entry, the file is renamed back.
+TEST_F(CopyMoveTest, AMoveWithinOneFileSystemRenamesTheFile) {
+    layOutFive();
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(uploadFile("C.ZIP").c_str(), &before), 0);
+    browse({Down, Down, 'M', Down, key::Enter, F2, key::Esc});
+    ASSERT_EQ(::stat(utilFile("C.ZIP").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_FALSE(exists(uploadFile("C.ZIP")));
+    EXPECT_EQ(readList(2), five[2].line);
+
+    // A destination list that this user may read but not write.
+    ASSERT_EQ(::chmod(tempDir.c_str(), 0755), 0);
+    for (const std::string& directory : {uploadFile(""), utilFile("")}) ASSERT_EQ(::chmod(directory.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(uploadFile("FILES.BBS").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(utilFile("FILES.BBS").c_str(), 0444), 0);
+    ASSERT_EQ(::stat(uploadFile("D.ZIP").c_str(), &before), 0);
+    std::vector<std::string> screen;
+    ASSERT_TRUE(runUnprivileged([&] {
+        backend.push({Down, Down, 'M', Down, key::Enter});
+        browseArea(1);
+    }, screen));
+    EXPECT_EQ(cp437ToUtf8(screen[10].substr(18, 42)), "║ The file D.ZIP        was not moved.   ║");
+    EXPECT_EQ(cp437ToUtf8(screen[11].substr(18, 42)), "║ Its entry cannot be added to the       ║");
+    ASSERT_EQ(::stat(uploadFile("D.ZIP").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(exists(utilFile("D.ZIP")));
+    EXPECT_EQ(readList(2), five[2].line);
 }
 
 // ---- The destination list ----

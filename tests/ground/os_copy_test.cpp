@@ -78,7 +78,7 @@ TEST_F(OsCopy, CopiesTheBytesAndTheTimeIntoPlace) {
               CopyFault::None);
     std::fclose(source);
     EXPECT_EQ(get("TO/GAME.ZIP"), bytes);
-    EXPECT_EQ(counts, (std::vector<long long>{1024, 2048, 2500}));
+    EXPECT_EQ(counts.back(), 2500);   // the running count ends at the size
     struct timespec copied = mtimeOf(root + "/TO/GAME.ZIP");
     EXPECT_EQ(copied.tv_sec, 895406400);
     EXPECT_EQ(copied.tv_nsec, 123456789);

@@ -132,6 +132,46 @@ TEST_F(OsTest, ExactSpellingWinsOverOtherCase) {
     EXPECT_EQ(listing.find("README.TXT")->name, "README.TXT");
 }
 
+// A command over many files looks names up in one listing of each directory:
+// it finds what a lookup of its own would find, follows the program's own
+// changes, and does not read the directory again for each name.
+TEST_F(OsTest, AWalkLooksNamesUpInOneListingOfEachDirectory) {
+    makeDir("files");
+    put("files/game.zip", "lower");
+    put("files/Game.zip", "mixed");
+    put("files/README.TXT", "exact");
+    const std::vector<std::string> asked = {"D:\\FILES\\GAME.ZIP", "D:\\files\\game.zip", "D:\\Files\\readme.txt",
+                                            "D:\\FILES\\README.TXT", "D:\\FILES\\NEW.ZIP", "D:\\NEW\\GAME.ZIP"};
+    std::vector<std::string> alone;
+    for (const std::string& path : asked) alone.push_back(hostPath(path));
+    {
+        NamesWalk walk;
+        for (size_t k = 0; k < asked.size(); ++k) EXPECT_EQ(hostPath(asked[k]), alone[k]) << asked[k];
+
+        EXPECT_EQ(hostPath("D:\\FILES\\GAME.ZIP"), root + "/files/Game.zip");
+        ASSERT_TRUE(deleteFile("D:\\FILES\\GAME.ZIP"));
+        EXPECT_EQ(hostPath("D:\\FILES\\GAME.ZIP"), root + "/files/game.zip");
+        ASSERT_TRUE(deleteFile("D:\\FILES\\GAME.ZIP"));
+        EXPECT_EQ(hostPath("D:\\FILES\\GAME.ZIP"), root + "/files/GAME.ZIP");
+
+        FILE* source = std::fopen((root + "/files/README.TXT").c_str(), "rb");
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(copyOpenFile(source, "D:\\FILES\\new.zip", false), CopyFault::None);
+        std::fclose(source);
+        EXPECT_EQ(hostPath("D:\\FILES\\NEW.ZIP"), root + "/files/new.zip");
+        ASSERT_EQ(renameFileInto("D:\\FILES\\NEW.ZIP", "D:\\FILES\\moved.zip", false), RenameOutcome::Moved);
+        EXPECT_EQ(hostPath("D:\\FILES\\MOVED.ZIP"), root + "/files/moved.zip");
+        EXPECT_EQ(hostPath("D:\\FILES\\NEW.ZIP"), root + "/files/NEW.ZIP");
+
+        // A name made by another program meanwhile is not seen in another
+        // case: the directory is not read again.
+        put("files/other.zip", "outside");
+        EXPECT_EQ(hostPath("D:\\FILES\\OTHER.ZIP"), root + "/files/OTHER.ZIP");
+        EXPECT_EQ(hostPath("D:\\FILES\\other.zip"), root + "/files/other.zip");
+    }
+    EXPECT_EQ(hostPath("D:\\FILES\\OTHER.ZIP"), root + "/files/other.zip");
+}
+
 TEST_F(OsTest, DirectorySearchFindsNormalFilesOnly) {
     makeDir("dir");
     makeDir("sub");
