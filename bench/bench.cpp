@@ -8,7 +8,7 @@
 //      process of its own;
 //  (b) the bytes the terminal backend (xterm-256color, output to a file) sends
 //      for a full redraw of the browser on the 2,048-entry list, one Down and
-//      one PgDn;
+//      one PgDn, and for Alt-I over 30 ZIP archives (made by the real zip);
 //  (c) FileList and BestDownload on a synthetic BBS of 200 areas x 2,000
 //      files, against reading every FILES.BBS, listing every download
 //      directory once and writing as many bytes as the command writes; the
@@ -188,6 +188,13 @@ int printPeakOfRun(char** programArguments) {
     if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
     std::printf("%ld\n", usage.ru_maxrss);
     return 0;
+}
+
+// A file name from a printf pattern and a number.
+std::string fileName(const char* pattern, int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, pattern, k);
+    return name;
 }
 
 // Lays out a synthetic BBS with the demo tool; false when that failed.
@@ -521,11 +528,14 @@ private:
     unsigned extra_ = 0;
 };
 
-void benchmarkTerminalBytes() {
-    const char* what = "(b) terminal bytes";
-    if (!enterBbs(workDirectory + "/list")) {
+// Browses area 1 of the BBS in `dir` on the terminal backend (xterm-256color,
+// output to a file) with a key script (raw key bytes). The size of the
+// output each time a key byte was read, after the size before the first
+// screen; empty (after a note row) when the terminal did not start.
+std::vector<long> terminalOutputAtKeys(const std::string& dir, const std::vector<int>& keyBytes, const char* what) {
+    if (!enterBbs(dir)) {
         addNoteRow(what, "no BBS (demo tool or configuration failed)");
-        return;
+        return {};
     }
     FILE* in = std::fopen("/dev/null", "r");
     FILE* out = std::fopen((workDirectory + "/terminal.out").c_str(), "w+");
@@ -535,10 +545,9 @@ void benchmarkTerminalBytes() {
         addNoteRow(what, "the terminal backend did not start");
         if (in) std::fclose(in);
         if (out) std::fclose(out);
-        return;
+        return {};
     }
-    const int Extended = 0, DownScan = 80, PgDnScan = 81, Esc = 27;
-    CountingBackend counting(consoleBackend(), out, {Extended, DownScan, Extended, PgDnScan, Esc});
+    CountingBackend counting(consoleBackend(), out, keyBytes);
     long start = counting.outputSize();
     setConsoleBackend(&counting);
     resetConsole();
@@ -547,20 +556,61 @@ void benchmarkTerminalBytes() {
     stopTerminal(false);
     std::fclose(in);
     std::fclose(out);
-    const std::vector<long>& at = counting.sizeAtRead;
-    if (at.size() < 5) {
-        addNoteRow(what, "the browser read " + std::to_string(at.size()) + " of the 5 key bytes");
-        return;
+    std::vector<long> sizes = {start};
+    sizes.insert(sizes.end(), counting.sizeAtRead.begin(), counting.sizeAtRead.end());
+    if (sizes.size() < keyBytes.size() + 1) {
+        addNoteRow(what, "the browser read " + std::to_string(sizes.size() - 1) + " of the " +
+                             std::to_string(keyBytes.size()) + " key bytes");
+        return {};
     }
+    return sizes;
+}
+
+std::string byteCount(long n) { return std::to_string(n) + " B"; }
+
+void benchmarkTerminalBytes() {
+    const int Extended = 0, DownScan = 80, PgDnScan = 81, Esc = 27;
     // Key bytes: 0 80 (Down), 0 81 (PgDn), 27. What a key costs is what was
     // sent between reading its last byte and reading the next key's first.
-    long full = at[0] - start;
-    long down = at[2] - at[1];
-    long pageDown = at[4] - at[3];
-    auto bytes = [](long n) { return std::to_string(n) + " B"; };
-    rows.push_back({"(b) terminal bytes: full redraw of the browser", bytes(full), "", "", "", ""});
-    rows.push_back({"(b) terminal bytes: Down", bytes(down), "", "", "<= 200 B", down <= 200 ? "met" : "MISSED"});
-    rows.push_back({"(b) terminal bytes: PgDn", bytes(pageDown), "", "", "<= 4096 B", pageDown <= 4096 ? "met" : "MISSED"});
+    const std::vector<long> at = terminalOutputAtKeys(workDirectory + "/list", {Extended, DownScan, Extended, PgDnScan, Esc},
+                                                      "(b) terminal bytes");
+    if (at.empty()) return;
+    long full = at[1] - at[0];
+    long down = at[3] - at[2];
+    long pageDown = at[5] - at[4];
+    rows.push_back({"(b) terminal bytes: full redraw of the browser", byteCount(full), "", "", "", ""});
+    rows.push_back({"(b) terminal bytes: Down", byteCount(down), "", "", "<= 200 B", down <= 200 ? "met" : "MISSED"});
+    rows.push_back({"(b) terminal bytes: PgDn", byteCount(pageDown), "", "", "<= 4096 B", pageDown <= 4096 ? "met" : "MISSED"});
+}
+
+// Alt-T and Alt-I over 30 ZIP archives that each hold a FILE_ID.DIZ, made by
+// the real zip: what reaches the terminal is the reading box as it changes
+// and the browser's page once, never a page per archive.
+void benchmarkImportBytes() {
+    const char* what = "(b) terminal bytes: Alt-I over 30 archives";
+    const int archives = 30;
+    const std::string dir = workDirectory + "/import", area = dir + "/FILES/A0001/", scratch = workDirectory + "/diz";
+    std::error_code error;
+    if (!makeBbs(dir, 1, 1)) return addNoteRow(what, "no BBS (demo tool failed)");
+    fs::remove_all(area, error);
+    fs::create_directories(area, error);
+    fs::create_directories(scratch, error);
+    std::string list;
+    for (int k = 0; k < archives; ++k) {
+        const std::string name = fileName("ARC%05d.ZIP", k);
+        writeHostFile(scratch + "/FILE_ID.DIZ", "Archive number " + std::to_string(k) + "\r\nwith two lines\r\n");
+        const std::string command = "cd " + shellQuote(scratch) + " && zip -q -X " + shellQuote(area + name) +
+                                    " FILE_ID.DIZ >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return addNoteRow(what, "zip could not make the archives");
+        list += name + "   No description\r\n";
+    }
+    writeHostFile(area + "FILES.BBS", list);
+    const int Extended = 0, AltTScan = 0x14, AltIScan = 0x17, Esc = 27;
+    const std::vector<long> at = terminalOutputAtKeys(dir, {Extended, AltTScan, Extended, AltIScan, Esc, 'N'}, what);
+    if (at.empty()) return;
+    const long full = at[1] - at[0], importing = at[5] - at[4];
+    const long goal = full + 200L * archives;
+    rows.push_back({what, byteCount(importing), "", "", "<= " + byteCount(goal), importing <= goal ? "met" : "MISSED"});
 }
 
 // ---------------------------------------------------------------------------
@@ -662,12 +712,6 @@ void browseWithKeys(const std::vector<int>& keys) {
     setConsoleBackend(nullptr);
 }
 
-std::string fileName(const char* pattern, int k) {
-    char name[16];
-    std::snprintf(name, sizeof name, pattern, k);
-    return name;
-}
-
 bool makeEmptyFile(const std::string& path, off_t size) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -716,12 +760,15 @@ void benchmarkDeleteInAnotherCase(const std::string& bbs, int count) {
 }
 
 // Copies each file with copy_file_range, as cp does, and flushes each copy
-// to the disk: a copy that must survive a crash cannot do less.
-void copyFilesAsCpAndSync(const std::vector<std::string>& from, const std::string& toDirectory) {
+// to the disk: a copy that must survive a crash cannot do less. With a list,
+// each file's line is then appended to it and flushed too, as a copied entry
+// must be.
+void copyFilesAsCpAndSync(const std::vector<std::string>& from, const std::string& toDirectory,
+                          const std::string& list = "") {
     for (const std::string& path : from) {
+        const std::string name = fs::path(path).filename().string();
         int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        int out = ::open((toDirectory + fs::path(path).filename().string()).c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int out = ::open((toDirectory + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (in >= 0 && out >= 0) {
             while (::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) > 0) {
             }
@@ -729,11 +776,18 @@ void copyFilesAsCpAndSync(const std::vector<std::string>& from, const std::strin
         }
         if (in >= 0) ::close(in);
         if (out >= 0) ::close(out);
+        if (list.empty()) continue;
+        int entries = ::open(list.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (entries < 0) continue;
+        const std::string line = name + "  File\r\n";
+        if (::write(entries, line.data(), line.size()) > 0) ::fsync(entries);
+        ::close(entries);
     }
 }
 
 // Alt-T and Alt-C of 200 files into area 2 of 20,000 files, against copying
-// the same files with copy_file_range and a sync of each.
+// the same files with copy_file_range and a sync of each, and appending each
+// one's line to the list with a sync.
 void benchmarkCopyIntoLargeArea(const std::string& bbs) {
     const int copied = 200, present = 20000;
     const std::string source = bbs + "/FILES/A0001/", destination = bbs + "/FILES/A0002/";
@@ -759,7 +813,7 @@ void benchmarkCopyIntoLargeArea(const std::string& bbs) {
     std::vector<double> floors, measured;
     for (int run = 0; run < 3; ++run) {
         clearCopies();
-        floors.push_back(cpuSecondsOf([&] { copyFilesAsCpAndSync(sources, destination); }));
+        floors.push_back(cpuSecondsOf([&] { copyFilesAsCpAndSync(sources, destination, destination + "FILES.BBS"); }));
         clearCopies();
         measured.push_back(cpuSecondsOf([] {
             browseWithKeys({key::ext(key::AltT), key::ext(key::AltC), key::ext(key::Down), key::Enter});
@@ -767,7 +821,7 @@ void benchmarkCopyIntoLargeArea(const std::string& bbs) {
     }
     if (readHostFile(targets.back()).size() != 4096) return addNoteRow("(d) Alt-C", "the files were not copied");
     RunPair pair = medianPair(floors, measured);
-    addTimeRow("(d) Alt-C of 200 files into an area of 20,000", pair.measured, pair.floor, 2.0, "cp+sync");
+    addTimeRow("(d) Alt-C of 200 files into an area of 20,000", pair.measured, pair.floor, 2.0, "cp+sync+list");
 }
 
 // Writes `size` bytes of one pattern into a file.
@@ -891,6 +945,7 @@ int main(int argc, char** argv) {
     if (!batchOnly && !filesOnly) {
         benchmarkListLoads();
         benchmarkTerminalBytes();
+        benchmarkImportBytes();
     }
     if (!batchOnly) benchmarkFileCommands();
     if (!filesOnly) benchmarkBatch();
@@ -902,6 +957,7 @@ int main(int argc, char** argv) {
     std::printf("           (BestDownload needs no sizes or dates and lists no directory, so it runs below it)\n");
     std::printf("times (d): CPU time of the run, of three taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (d): unlinkat of each file; copy_file_range of each file as cp does, and an fsync of each\n");
+    std::printf("           (for Alt-C also appending each file's line to the list with an fsync, as a listed copy must)\n");
     std::printf("peak memory: of a process of its own for each case (the bench itself loading the list, or the program)\n");
     std::printf("total time %.1f s\n", wallSeconds() - start);
     releaseFileTable();

@@ -364,6 +364,7 @@ void copyOrMoveUnderCursor(BrowserState& state, char operation) {
 // untagged; a moved one leaves the list (finishMove), also when the walk
 // ends early.
 void copyOrMoveTagged(BrowserState& state, char operation) {
+    DirectorySyncsAtEnd directorySyncs;
     CopyWalk walk{operation, state.areaPosition};
     std::vector<int> arrived;
     bool wentThrough = true;
@@ -379,6 +380,8 @@ void copyOrMoveTagged(BrowserState& state, char operation) {
         case EntryOutcome::WalkEnds: wentThrough = false; break;
         }
     }
+    // The copies' names are on the disk before any source file goes.
+    syncDeferredDirectories();
     if (operation == 'M' && (wentThrough || !arrived.empty()) && walk.destinationArea != 0)
         finishMove(state, arrived, wentThrough);
     if (walk.filesRenamed) state.filesDeleted = true;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "os/files.h"
 #include "os/listing.h"
@@ -37,13 +38,39 @@ std::string crLfText(std::string_view text) {
 
 namespace {
 
-bool syncDirectoryOf(const std::string& path) {
-    int fd = ::open(hostParentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
+// While a DirectorySyncsAtEnd lasts: the directories whose new names wait to
+// be flushed to the disk.
+int deferringDepth = 0;
+std::set<std::string> directoriesToSync;
+
+void syncDirectory(const std::string& directory) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
     ::close(fd);
-    return ok;
 }
+
+// Flushes the directory that holds `path`, so that a name just made or
+// renamed there stays after a crash; while a walk defers it, at its end.
+void syncDirectoryOf(const std::string& path) {
+    if (deferringDepth > 0) directoriesToSync.insert(hostParentDirectory(path));
+    else syncDirectory(hostParentDirectory(path));
+}
+
+}  // namespace
+
+DirectorySyncsAtEnd::DirectorySyncsAtEnd() { ++deferringDepth; }
+
+DirectorySyncsAtEnd::~DirectorySyncsAtEnd() {
+    if (--deferringDepth == 0) syncDeferredDirectories();
+}
+
+void syncDeferredDirectories() {
+    for (const std::string& directory : directoriesToSync) syncDirectory(directory);
+    directoriesToSync.clear();
+}
+
+namespace {
 
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {

@@ -58,6 +58,22 @@ CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExi
 enum class RenameOutcome { Moved, NotRenamed, TargetExists, Failed };
 RenameOutcome renameFileInto(std::string_view fromDosPath, std::string_view toDosPath, bool replaceExisting);
 
+// Each file written or renamed into place is followed by a flush of its
+// directory, so that its new name stays after a crash. While one of these
+// lasts, those flushes wait and each directory is flushed once, at its end or
+// at syncDeferredDirectories(): a walk over many files holds one, and flushes
+// before it deletes anything whose copy must be kept. A crash before that
+// loses no file: a name not yet flushed is a copy or a rename whose source
+// is still there.
+class DirectorySyncsAtEnd {
+public:
+    DirectorySyncsAtEnd();
+    ~DirectorySyncsAtEnd();
+    DirectorySyncsAtEnd(const DirectorySyncsAtEnd&) = delete;
+    DirectorySyncsAtEnd& operator=(const DirectorySyncsAtEnd&) = delete;
+};
+void syncDeferredDirectories();
+
 // Adds text (every LF written as CR LF) at the end of a text file, creating
 // the file when it is missing. Ctrl-Z bytes that end the file are dropped
 // first, and when the file then does not end with a line end, one is written
