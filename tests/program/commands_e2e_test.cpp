@@ -91,16 +91,26 @@ TEST_F(CommandsInTmux, DeleteSortAndSave) {
     pressUntil("Down", [&](const std::string&) { return true; });
     sendKey("Space");
     sendKey("Space");
-    ASSERT_TRUE(waitUntil([&] { return holds(lineWith("LORAUTIL.ZIP"), "√"); })) << pane();
-    EXPECT_TRUE(holds(lineWith("MORVDEMO.ZIP"), "√")) << pane();
+    const std::vector<std::string> tags = {"MORVDEMO.ZIP", "LORAUTIL.ZIP"};
+    expectBrowserScreen("1 - Uploads", uploadsRows({"heading", "MORVDEMO.ZIP", "LORAUTIL.ZIP", "QWKMAIL.ZIP",
+                                                    "HARBMAP.ARJ", "HARBOUR.GIF", "README.TXT", "off-line",
+                                                    "FIDOBOOK.ZIP"},
+                                                   tags));
     press("d", "Delete QWKMAIL.ZIP  ? [y/N]");
     pressUntil("y", [](const std::string& screen) { return !holds(screen, "QWKMAIL.ZIP"); });
+    expectBrowserScreen("1 - Uploads", uploadsRows({"heading", "MORVDEMO.ZIP", "LORAUTIL.ZIP", "HARBMAP.ARJ",
+                                                    "HARBOUR.GIF", "README.TXT", "off-line", "FIDOBOOK.ZIP"},
+                                                   tags));
     press("s", "S - Size     ^S ─ Size");
     pressUntil("s", [](const std::string& screen) { return !holds(screen, "S - Size"); });
     sendKey("F2");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(uploads + "FILES.BAK"); })) << pane();
     EXPECT_FALSE(fs::exists(uploads + "QWKMAIL.ZIP"));
-    EXPECT_TRUE(holds(lineWith("MORVDEMO.ZIP"), "√")) << pane();
+    // By size, the off-line entry (no size) first; the comment lines stay in
+    // their places and the tags with their entries.
+    const std::vector<std::string> sortedNames = {"heading",      "FIDOBOOK.ZIP", "HARBMAP.ARJ", "LORAUTIL.ZIP",
+                                                  "MORVDEMO.ZIP", "README.TXT",   "off-line",    "HARBOUR.GIF"};
+    expectBrowserScreen("1 - Uploads", uploadsRows(sortedNames, tags));
 
     // The expected list: QWKMAIL.ZIP's entry gone, the file entries sorted
     // by size, a later entry before an earlier one of the same size; the
@@ -134,7 +144,7 @@ TEST_F(CommandsInTmux, DeleteSortAndSave) {
     // gives the same bytes.
     pressUntil("Escape", [](const std::string& screen) { return holds(screen, "Sysop only"); });
     press("Enter", "MORVDEMO.ZIP");
-    EXPECT_FALSE(holds(lineWith("MORVDEMO.ZIP"), "√")) << pane();
+    expectBrowserScreen("1 - Uploads", uploadsRows(sortedNames));
     fs::remove(uploads + "FILES.BAK");
     sendKey("F2");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(uploads + "FILES.BAK"); })) << pane();
@@ -168,14 +178,21 @@ TEST_F(CommandsInTmux, MoveTwoTaggedFilesIntoAnotherArea) {
     sendKey("Down");
     sendKey("Space");
     sendKey("Space");
-    ASSERT_TRUE(waitUntil([&] { return holds(lineWith("LORAUTIL.ZIP"), "√"); })) << pane();
+    expectBrowserScreen("1 - Uploads", uploadsRows({"heading", "MORVDEMO.ZIP", "LORAUTIL.ZIP", "QWKMAIL.ZIP",
+                                                    "HARBMAP.ARJ", "HARBOUR.GIF", "README.TXT", "off-line",
+                                                    "FIDOBOOK.ZIP"},
+                                                   {"MORVDEMO.ZIP", "LORAUTIL.ZIP"}));
+    // Alt-M asks for the destination in the selector.
     pressUntil("M-m", [](const std::string& screen) {
         return holds(screen, "2 - BBS utilities") && !holds(screen, "MORVDEMO.ZIP");
     });
+    expectRows(1, demoSelectorScreen());
     sendKey("Down");
     pressUntil("Enter", [](const std::string& screen) {
         return holds(screen, "QWKMAIL.ZIP") && !holds(screen, "MORVDEMO.ZIP") && !holds(screen, "LORAUTIL.ZIP");
     });
+    expectBrowserScreen("1 - Uploads", uploadsRows({"heading", "QWKMAIL.ZIP", "HARBMAP.ARJ", "HARBOUR.GIF",
+                                                    "README.TXT", "off-line", "FIDOBOOK.ZIP"}));
     sendKey("F2");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(uploads + "FILES.BAK"); })) << pane();
 
@@ -203,7 +220,12 @@ TEST_F(CommandsInTmux, MoveTwoTaggedFilesIntoAnotherArea) {
     sendKey("Down");
     press("Enter", "ARCFIX.ZIP");
     press("End", "LORAUTIL.ZIP");
-    EXPECT_TRUE(holds(pane(), "MORVDEMO.ZIP")) << pane();
+    // The moved entries, untagged, close the list on the window's last rows.
+    expectRows(2, {browserTopRow("2 - BBS utilities")});
+    expectRows(21, {commentRow("Uploads of utilities are welcome in the Uploads area."),
+                    fileRow(utils + "MORVDEMO.ZIP", "[ 12] Morvanticelle 0.30 - file-area manager »"),
+                    fileRow(utils + "LORAUTIL.ZIP", "[007] LoraBBS sysop utilities 2.1            »"),
+                    FrameBottom});
     sendKey("F2");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(utils + "FILES.BAK"); })) << pane();
     EXPECT_EQ(readHostFile(utils + "FILES.BBS"), utilsList + appended);

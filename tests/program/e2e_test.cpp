@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "os/process.h"
 #include "tests/support/tmuxfixture.h"
@@ -21,6 +22,27 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
+
+// The exit screen the program leaves on the terminal, rows 5 to 24 of the
+// pane: the program's first two lines stand above it, and the shell's line
+// with the exit code under it.
+std::vector<std::string> exitScreen() {
+    const std::string inside = "  ║" + std::string(74, ' ') + "║";
+    auto line = [](const std::string& text) { return "  ║" + filledTo(74, text) + "║"; };
+    std::vector<std::string> rows = {"  ╔" + repeated("═", 74) + "╗",
+                                     inside,
+                                     line("    Thank you for using Morvanticelle 0.30,"),
+                                     line("    the file-area manager for LoraBBS,"),
+                                     inside,
+                                     line("      Joan Verhoeven (2:280/1)"),
+                                     line("       who runs The Harbour Light BBS"),
+                                     inside,
+                                     line("    Until next time!")};
+    rows.resize(18, inside);
+    rows.push_back("  ╚" + repeated("═", 74) + "╝");
+    rows.push_back("EXIT=0");
+    return rows;
+}
 
 // Select an area, move the bar, save with F2, leave the browser, quit the
 // selector: the exit screen stays on the terminal, FILES.BAK holds the list as
@@ -35,12 +57,11 @@ TEST_F(ProgramInTmux, BrowsingAnAreaAndSavingKeepsTheList) {
 
     start("");
     ASSERT_TRUE(waitForPane("Sysop only")) << pane();
-    EXPECT_TRUE(holds(pane(), "1 - Uploads")) << pane();
+    expectRows(1, demoSelectorScreen());
 
     sendKey("Enter");
     ASSERT_TRUE(waitForPane("MORVDEMO.ZIP")) << pane();
-    EXPECT_TRUE(holds(pane(), "[ 1 - Uploads ]")) << pane();
-    EXPECT_TRUE(holds(pane(), "*Off-Line*")) << pane();
+    expectBrowserScreen("1 - Uploads", uploadsRows());
 
     // The bar starts on the comment line above MORVDEMO.ZIP; Down moves it there.
     const std::string before = lineWith("MORVDEMO.ZIP", true);
@@ -53,10 +74,7 @@ TEST_F(ProgramInTmux, BrowsingAnAreaAndSavingKeepsTheList) {
     ASSERT_TRUE(waitUntil([&] { return readHostFile(list) == original; }));
 
     leaveBrowserAndProgram();
-    std::string screen = pane();
-    EXPECT_TRUE(holds(screen, "EXIT=0")) << screen;
-    EXPECT_TRUE(holds(screen, "Joan Verhoeven (2:280/1)")) << screen;
-    EXPECT_TRUE(holds(screen, "The Harbour Light BBS")) << screen;
+    expectRows(5, exitScreen());
     EXPECT_EQ(readHostFile(list), original);
     EXPECT_EQ(readHostFile(backup), original);
 }
@@ -64,26 +82,31 @@ TEST_F(ProgramInTmux, BrowsingAnAreaAndSavingKeepsTheList) {
 // "morvanti Help": the frame and help page 5, screen by screen, then the exit
 // screen with the sysop's name, address and BBS name; exit code 0.
 TEST_F(ProgramInTmux, HelpShowsPageFiveThenTheExitScreen) {
+    // The help box in the frame.
+    const std::string boxTop = "║ ╔" + repeated("═", 74) + "╗ ║";
+    const std::string boxBottom = "║ ╚" + repeated("═", 74) + "╝ ║";
+    auto line = [](const std::string& text) { return "║ ║" + filledTo(74, text) + "║ ║"; };
     start(" Help");
     ASSERT_TRUE(waitForPane("Morvanticelle from the command line")) << pane();
-    std::string first = pane();
-    EXPECT_TRUE(holds(first, "╔")) << first;
-    EXPECT_TRUE(holds(first, "╝")) << first;
+    expectRows(1, {TitleRow, FrameTop, framed(""), boxTop, line("  Morvanticelle from the command line")});
+    expectRows(21, {line(std::string(45, ' ') + "Press any key to continue..."), boxBottom, framed(""), FrameBottom,
+                    HelpKeyRow});
 
-    bool sawOptions = false;
-    for (int screens = 0; screens < 10 && !holds(pane(), "EXIT="); ++screens) {
-        std::string shown = pane();
-        sendKey("Enter");
-        ASSERT_TRUE(waitUntil([&] { return pane() != shown; })) << shown;
-        sawOptions = sawOptions || holds(pane(), "NoCD");
-    }
+    // The second screen of page 5: the options.
+    sendKey("Enter");
+    ASSERT_TRUE(waitForRows(5, {line("  Options")})) << pane();
+    expectRows(4, {boxTop, line("  Options"), line("  ───────"),
+                   line("    CD              take only the areas on CD-ROM"),
+                   line("    NoCD            leave the areas on CD-ROM out")});
+    expectRows(22, {boxBottom});
+
+    // The third and last: examples. Enter ends the program; no key may follow,
+    // for the terminal would echo it under the exit screen.
+    sendKey("Enter");
+    ASSERT_TRUE(waitForRows(5, {line("  Examples")})) << pane();
+    sendKey("Enter");
     ASSERT_TRUE(waitForPane("EXIT=")) << pane();
-    EXPECT_TRUE(sawOptions) << "the second screen of page 5 (the options) never showed";
-
-    std::string screen = pane();
-    EXPECT_TRUE(holds(screen, "EXIT=0")) << screen;
-    EXPECT_TRUE(holds(screen, "Joan Verhoeven (2:280/1)")) << screen;
-    EXPECT_TRUE(holds(screen, "The Harbour Light BBS")) << screen;
+    expectRows(5, exitScreen());
 }
 
 // A missing SYSFILE.DAT ends the program at the selector with its three
@@ -92,11 +115,11 @@ TEST_F(ProgramInTmux, MissingSysfileEndsWithItsMessage) {
     fs::remove(bbs + "/LORA/SYSFILE.DAT");
     start("");
     ASSERT_TRUE(waitForPane("EXIT=")) << pane();
-    std::string screen = pane();
-    EXPECT_TRUE(holds(screen, "EXIT=1")) << screen;
-    EXPECT_TRUE(holds(screen, "Unable to find the file-area description of LoraBBS!")) << screen;
-    EXPECT_TRUE(holds(screen, "Please run Lora Setup, and re-configure your BBS.")) << screen;
-    EXPECT_TRUE(holds(screen, "Exiting with error-level 1...")) << screen;
+    // The program's screen, scrolled up by the two rows above it.
+    expectRows(1, {framed("Unable to find the file-area description of LoraBBS!"),
+                   framed("Please run Lora Setup, and re-configure your BBS."),
+                   framed("Exiting with error-level 1...")});
+    expectRows(22, {FrameBottom, HelpKeyRow, "EXIT=1"});
 }
 
 // Interactive mode without a terminal says so and ends with exit code 1

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "os/process.h"
 #include "tests/support/tmuxfixture.h"
@@ -59,6 +61,26 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !holds(pane(), "Editing description"); })) << pane();
     }
 
+    // The editor's title row: the title, the characters left and the mark of
+    // insert mode ("INS" or blanks).
+    static std::string titleRow(int left, const std::string& mode) {
+        return framed("Editing description for MORVDEMO.ZIP - Press <ESC> to exit editor.   " + std::to_string(left) +
+                      " " + mode);
+    }
+
+    // The row under it: the cursor's row and column in the text area.
+    static std::string positionRow(const std::string& position) { return framed(std::string(72, ' ') + position); }
+    // Compares the editor's rows, 3 to 23, in insert mode: the title with
+    // `left` characters left, the cursor's `position`, the text `lines`,
+    // blank rows under them.
+    void expectEditor(int left, const std::string& position, const std::vector<std::string>& lines,
+                      std::source_location where = std::source_location::current()) {
+        std::vector<std::string> rows = {titleRow(left, "INS"), positionRow(position)};
+        for (const std::string& line : lines) rows.push_back(framed(line));
+        rows.resize(21, framed(""));
+        expectRows(3, rows, where);
+    }
+
     std::string output;
 };
 
@@ -77,7 +99,9 @@ TEST_F(EditorInTmux, AnEditedDescriptionIsSavedAsContinuationLinesAndReadsBackTh
 
     start();
     openEditorOnTheDemoEntry();
-    EXPECT_TRUE(waitUntil([&] { return holds(lineWith("Editing description"), "INS"); })) << pane();
+    expectEditor(1422, " 1, 1",
+                 {"[ 12] Morvanticelle 0.30 - file-area manager", " for LoraBBS: tag, sort, copy, move,",
+                  " import FILE_ID.DIZ, file lists."});
     // Insert mode: the normal cursor, visible, in column 1 of the first text row.
     EXPECT_TRUE(waitUntil([&] { return cursor() == "1 1,4\n"; })) << cursor();
 
@@ -85,30 +109,30 @@ TEST_F(EditorInTmux, AnEditedDescriptionIsSavedAsContinuationLinesAndReadsBackTh
     sendText(" for sysops");
     ASSERT_TRUE(waitForPane("file-area manager for sysops")) << pane();
     for (int k = 0; k < 7; ++k) sendKey("Left");
-    ASSERT_TRUE(waitForPane(" 1,49 ")) << pane();
+    ASSERT_TRUE(waitForRows(4, {positionRow(" 1,49")})) << pane();
     sendKey("Enter");
     // The screen is complete once the cursor stands on its place (it is placed last).
-    ASSERT_TRUE(waitUntil([&] { return holds(pane(), " 2, 1 ") && cursor() == "1 1,5\n"; })) << pane();
-    EXPECT_TRUE(holds(lineWith("file-area manager"), "file-area manager for ")) << pane();
-    EXPECT_TRUE(holds(pane(), "║ sysops ")) << pane();
-    EXPECT_TRUE(holds(pane(), "║ for LoraBBS: tag, sort, copy, move,")) << pane();
+    ASSERT_TRUE(waitUntil([&] { return paneRow(4) == positionRow(" 2, 1") && cursor() == "1 1,5\n"; })) << pane();
+    const std::vector<std::string> editedLines = {"[ 12] Morvanticelle 0.30 - file-area manager for", " sysops",
+                                                  " for LoraBBS: tag, sort, copy, move,",
+                                                  " import FILE_ID.DIZ, file lists."};
+    expectEditor(1410, " 2, 1", editedLines);
 
     // Ins: the mark goes and the terminal is asked for a block cursor
     // (DECSCUSR 2); Ins again: INS and an underline (DECSCUSR 4).
     size_t before = sentSoFar();
     sendKey("IC");
-    ASSERT_TRUE(waitUntil([&] { return !holds(lineWith("Editing description"), "INS"); })) << pane();
+    expectRows(3, {titleRow(1410, "   ")});
     EXPECT_TRUE(waitUntil([&] { return holds(sentSince(before), "\x1b[2 q"); }));
     before = sentSoFar();
     sendKey("IC");
-    ASSERT_TRUE(waitUntil([&] { return holds(lineWith("Editing description"), "INS"); })) << pane();
+    expectRows(3, {titleRow(1410, "INS")});
     EXPECT_TRUE(waitUntil([&] { return holds(sentSince(before), "\x1b[4 q"); }));
 
     leaveEditor();
-    // Back in the browser: the changed first line, the cursor hidden again.
-    EXPECT_TRUE(waitUntil([&] {
-        return holds(lineWith("MORVDEMO.ZIP"), "[ 12] Morvanticelle 0.30 - file-area manager");
-    })) << pane();
+    // Back in the browser: the changed first line, cut as before (it still
+    // goes on), the cursor hidden again.
+    expectRows(3, {uploadsRow("heading"), uploadsRow("MORVDEMO.ZIP"), uploadsRow("LORAUTIL.ZIP")});
     EXPECT_TRUE(waitUntil([&] { return cursor().starts_with("0 "); })) << cursor();
 
     sendKey("F2");
@@ -122,12 +146,7 @@ TEST_F(EditorInTmux, AnEditedDescriptionIsSavedAsContinuationLinesAndReadsBackTh
     // A second run: the editor shows the saved lines, and Esc changes nothing.
     start();
     openEditorOnTheDemoEntry();
-    EXPECT_TRUE(waitUntil([&] {
-        std::string screen = pane();
-        return holds(screen, "║[ 12] Morvanticelle 0.30 - file-area manager for ") && holds(screen, "║ sysops ") &&
-               holds(screen, "║ for LoraBBS: tag, sort, copy, move,") &&
-               holds(screen, "║ import FILE_ID.DIZ, file lists.");
-    })) << pane();
+    expectEditor(1410, " 1, 1", editedLines);
     leaveEditor();
     leaveBrowserAndProgram();
     EXPECT_EQ(readHostFile(list), expected);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "os/process.h"
 #include "tests/support/shell.h"
@@ -50,12 +51,12 @@ TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
         std::string shown = pane();
         return holds(shown, "Tide tables 1998 for the harbour") && !holds(shown, "Reading FILE_ID.DIZ");
     })) << pane();
-    std::string screen = pane();
-    EXPECT_TRUE(holds(screen, "NEWGAME.ZIP")) << screen;
-    EXPECT_TRUE(holds(screen, "Harbour Trader - a trading game door")) << screen;
-    EXPECT_TRUE(holds(screen, "Tide tables 1998 for the harbour")) << screen;
-    EXPECT_TRUE(holds(screen, "QUAYSIDE.JPG")) << screen;
-    EXPECT_TRUE(holds(screen, "640x480 <No description available>")) << screen;
+    const std::string uploads = bbs + "/FILES/UPLOADS/";
+    std::vector<std::string> rows = uploadsRows();
+    rows.push_back(fileRow(uploads + "NEWGAME.ZIP", "Harbour Trader - a trading game door         »"));
+    rows.push_back(fileRow(uploads + "QUAYSIDE.JPG", "640x480 <No description available>"));
+    rows.push_back(fileRow(uploads + "TIDES.LZH", "Tide tables 1998 for the harbour             »"));
+    expectBrowserScreen("1 - Uploads", rows);
 
     // The bar starts on the comment line; HARBMAP.ARJ is the fifth entry.
     const std::string before = lineWith("HARBMAP.ARJ", true);
@@ -64,7 +65,8 @@ TEST_F(ImportInTmux, AddMissingFilesImportFromArjAndSave) {
     sendKey("I");
     // The text goes behind the download counter, which the BBS keeps.
     ASSERT_TRUE(waitForPane("[  6] Harbour Map 2.0 - charts of the harbour")) << pane();
-    EXPECT_FALSE(holds(pane(), "Map of the harbour ")) << pane();
+    rows[4] = fileRow(uploads + "HARBMAP.ARJ", "[  6] Harbour Map 2.0 - charts of the harbour»");   // HARBMAP.ARJ
+    expectBrowserScreen("1 - Uploads", rows);
 
     sendKey("F2");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(backup) && readHostFile(list) != original; })) << pane();
@@ -104,7 +106,7 @@ class ArchiveInTmux : public ImportInTmux {
 protected:
     void addArchive(const std::string& tool, const std::string& name, const std::string& options,
                     const std::string& comment, const std::string& description) {
-        const std::string archive = shellQuote(bbs + "/FILES/UPLOADS/" + name);
+        const std::string archive = shellQuote(uploads + name);
         const std::string work = base + "/make";
         fs::create_directories(work);
         ASSERT_TRUE(writeHostFile(work + "/FILE_ID.DIZ", "Taken from " + name + "\r\n"));
@@ -130,10 +132,11 @@ protected:
     }
     std::string paneTitle() { return tmuxOutput("display -p -t e2e '#{pane_title}'"); }
 
-    std::string list;
+    std::string uploads, list;   // the area's directory, with its "/", and its list
     void SetUp() override {
         ImportInTmux::SetUp();
-        list = bbs + "/FILES/UPLOADS/FILES.BBS";
+        uploads = bbs + "/FILES/UPLOADS/";
+        list = uploads + "FILES.BBS";
     }
 };
 
@@ -148,24 +151,30 @@ TEST_F(ArchiveInTmux, PasswordQuestionFailsAtOnceAndKeysTypedAheadReachTheProgra
 
     sendKey("I");
     ASSERT_TRUE(waitForPane("The archiver failed on LOCKED.ZIP")) << pane();
-    std::string screen = pane();
-    EXPECT_TRUE(holds(screen, "skipping: FILE_ID.DIZ unable to get")) << screen;
-    EXPECT_FALSE(holds(screen, "password:")) << screen;
-    EXPECT_TRUE(holds(screen, "[ 12] Morvanticelle 0.30 - file-area manager")) << screen;
-    EXPECT_TRUE(holds(screen, "[ 31] QWK off-line mail door for LoraBBS")) << screen;
+    // The box over the list from row 11 on, in columns 21 to 61, with what
+    // unzip said: no question for a password.
+    std::vector<std::string> rows = uploadsRows();
+    rows.push_back(fileRow(uploads + "LOCKED.ZIP", "Locked away"));
+    const std::vector<std::string> box = {"╔" + repeated("═", 39) + "╗",
+                                          "║ The archiver failed on LOCKED.ZIP     ║",
+                                          "║ skipping: FILE_ID.DIZ unable to get   ║",
+                                          "║ password                              ║",
+                                          "║ Nothing was taken from it.            ║",
+                                          "╚" + repeated("═", 39) + "╝"};
+    std::vector<std::string> boxed = rows;
+    boxed.resize(8 + box.size(), framed(""));
+    for (size_t k = 0; k < box.size(); ++k)
+        boxed[8 + k] = columns(boxed[8 + k], 1, 20) + box[k] + columns(boxed[8 + k], 62, PaneColumns);
+    expectBrowserScreen("1 - Uploads", boxed);
     sendKey("x");
-    ASSERT_TRUE(waitUntil([&] { return !holds(pane(), "The archiver failed"); })) << pane();
-    EXPECT_TRUE(holds(lineWith("LOCKED.ZIP"), "Locked away")) << pane();
+    expectBrowserScreen("1 - Uploads", rows);
 
     // I, a key for the box and Home typed at once: Home moves the bar to the
     // first line.
     const std::string top = lineWith("Recent uploads", true);
     sendKey("I x Home");
     ASSERT_TRUE(waitUntil([&] { return lineWith("Recent uploads", true) != top; })) << pane();
-    screen = pane();
-    EXPECT_FALSE(holds(screen, "The archiver failed")) << screen;
-    EXPECT_FALSE(holds(screen, "password")) << screen;
-    EXPECT_TRUE(holds(lineWith("LOCKED.ZIP"), "Locked away")) << screen;
+    expectBrowserScreen("1 - Uploads", rows);
     leaveBrowserAndProgram();
 }
 
@@ -183,9 +192,10 @@ TEST_F(ArchiveInTmux, ArchiverOutputNeverReachesTheTerminal) {
     sendKey("I");
     ASSERT_TRUE(waitForPane("Taken from TITLED.ARJ")) << pane();
     EXPECT_EQ(paneTitle(), title);
-    std::string screen = pane();
-    EXPECT_FALSE(holds(screen, "Look:")) << screen;
-    EXPECT_FALSE(holds(screen, "Processing archive")) << screen;
+    // Nothing of arj's output shows anywhere on the screen.
+    std::vector<std::string> rows = uploadsRows();
+    rows.push_back(fileRow(uploads + "TITLED.ARJ", "Taken from TITLED.ARJ"));
+    expectBrowserScreen("1 - Uploads", rows);
     sendKey("F2");
     ASSERT_TRUE(waitUntil([&] { return holds(readHostFile(list), "TITLED.ARJ   Taken from TITLED.ARJ"); })) << pane();
     leaveBrowserAndProgram();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -194,6 +195,11 @@ protected:
     bool waitForPane(const std::string& text) {
         return waitUntil([&] { return holds(pane(), text); });
     }
+    // Waits until the rows from `first` on show `rows`, then compares each.
+    void expectRows(int first, const std::vector<std::string>& rows,
+                    std::source_location where = std::source_location::current()) {
+        expectRowsOf([&] { return pane(); }, first, rows, where);
+    }
 
     bool waitForResult(const std::string& line) {
         return waitUntil([&] {
@@ -305,6 +311,8 @@ protected:
 TEST_F(ProgramPane, BarAndPopupsShowOnATerminalWithoutColours) {
     startProgram("vt100");
     ASSERT_TRUE(waitForPane("1 - Uploads")) << pane();
+    // The frame's lines as on any other terminal.
+    expectRows(1, demoSelectorScreen());
     EXPECT_FALSE(showsReversed("Morvanticelle 0.30"));
     EXPECT_FALSE(showsReversed("F1 = Help"));
     EXPECT_TRUE(showsReversed("1 - Uploads"));
@@ -316,6 +324,9 @@ TEST_F(ProgramPane, BarAndPopupsShowOnATerminalWithoutColours) {
 
     sendKeys("Escape");
     ASSERT_TRUE(waitForPane("Quit Morvanticelle [Y/n]")) << pane();
+    expectRows(11, {framed(std::string(25, ' ') + "╔" + repeated("═", 26) + "╗"),
+                    framed(std::string(25, ' ') + "║ Quit Morvanticelle [Y/n] ║"),
+                    framed(std::string(25, ' ') + "╚" + repeated("═", 26) + "╝")});
     EXPECT_TRUE(showsReversed("Quit Morvanticelle [Y/n]"));
     sendKeys("Enter");
     ASSERT_TRUE(waitForPane("EXIT=0")) << pane();
@@ -327,10 +338,9 @@ TEST_F(ProgramPane, BarAndPopupsShowOnATerminalWithoutColours) {
 TEST_F(ProgramPane, UnknownTerminalTypeIsSaidSo) {
     startProgram("no-such-terminal");
     ASSERT_TRUE(waitForPane("EXIT=")) << pane();
-    std::string screen = pane();
-    EXPECT_TRUE(holds(screen, "\nMorvanticelle does not know the terminal type \"no-such-terminal\" (TERM).\nEXIT=1"))
-        << screen;
-    EXPECT_FALSE(holds(screen, "80 x 25")) << screen;
+    // Under the line the program starts with, and nothing else.
+    expectRows(1, {"", "Morvanticelle 0.30",
+                   "Morvanticelle does not know the terminal type \"no-such-terminal\" (TERM).", "EXIT=1"});
     expectTerminalGivenBack();
 }
 

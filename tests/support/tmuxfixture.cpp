@@ -1,12 +1,19 @@
 #include "tests/support/tmuxfixture.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <source_location>
 #include <thread>
+#include <utility>
 
 #include "os/process.h"
+#include "tests/support/dates.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +30,29 @@ std::string uniqueName(const char* what) {
     return std::string("morvanti-") + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
+// Where the character that starts column `column` (from 1) begins in a UTF-8
+// text; the text's size when it has fewer columns.
+size_t offsetOfColumn(const std::string& text, int column) {
+    size_t at = 0;
+    for (int seen = 1; seen < column && at < text.size(); ++seen) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+}
+
+int columnCount(const std::string& text) {
+    int count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+bool showsRows(const std::string& screen, int first, const std::vector<std::string>& rows) {
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (rowOf(screen, first + static_cast<int>(k)) != paneWide(rows[k])) return false;
+    return true;
+}
+
 }  // namespace
 
 bool waitUntil(const std::function<bool()>& done) {
@@ -32,6 +62,83 @@ bool waitUntil(const std::function<bool()>& done) {
         std::this_thread::sleep_for(PollInterval);
     }
     return done();
+}
+
+std::string columns(const std::string& text, int first, int last) {
+    size_t begin = offsetOfColumn(text, first);
+    return text.substr(begin, offsetOfColumn(text, last + 1) - begin);
+}
+
+std::string filledTo(int width, std::string text) {
+    int count = columnCount(text);
+    if (count < width) text.append(static_cast<size_t>(width - count), ' ');
+    return text;
+}
+
+std::string paneWide(std::string text) { return filledTo(PaneColumns, std::move(text)); }
+
+std::string rowOf(const std::string& screen, int row) {
+    std::vector<std::string> rows = textLines(screen);
+    return paneWide(row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row - 1)] : "");
+}
+
+void expectRowsOf(const std::function<std::string()>& capture, int first, const std::vector<std::string>& rows,
+                  std::source_location where) {
+    ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "the rows compared here");
+    std::string screen;
+    bool shown = waitUntil([&] {
+        screen = capture();
+        return showsRows(screen, first, rows);
+    });
+    for (size_t k = 0; k < rows.size(); ++k) {
+        int row = first + static_cast<int>(k);
+        EXPECT_EQ(rowOf(screen, row), paneWide(rows[k])) << "row " << row;
+    }
+    if (!shown) ADD_FAILURE() << "the pane shows:\n" << screen;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int k = 0; k < times; ++k) all += text;
+    return all;
+}
+
+std::string framed(const std::string& inside) { return "║" + filledTo(PaneColumns - 2, inside) + "║"; }
+
+const std::string TitleRow = "    Morvanticelle 0.30";
+const std::string FrameTop = "╔" + repeated("═", 78) + "╗";
+const std::string FrameBottom = "╚" + repeated("═", 78) + "╝";
+const std::string HelpKeyRow = std::string(70, ' ') + "F1 = Help";
+
+std::string fileRow(const std::string& hostPath, const std::string& field, const std::string& mark) {
+    std::string name = filledTo(12, fs::path(hostPath).filename().string());
+    struct stat info {};
+    char sizeAndDate[80];
+    if (::stat(hostPath.c_str(), &info) != 0)
+        std::snprintf(sizeAndDate, sizeof sizeAndDate, "    *Off-Line*    ");
+    else
+        std::snprintf(sizeAndDate, sizeof sizeAndDate, " %7lld %s ", static_cast<long long>(info.st_size),
+                      shownDate(info.st_mtime).c_str());
+    return framed(mark + name + sizeAndDate + field);
+}
+
+std::string tagged(const std::string& row) { return columns(row, 1, 1) + "√" + columns(row, 3, PaneColumns); }
+
+std::string browserTopRow(const std::string& area) {
+    std::string row = "╔═[ " + area + " ]";
+    return row + repeated("═", PaneColumns - 1 - columnCount(row)) + "╗";
+}
+
+std::vector<std::string> demoSelectorScreen() {
+    std::vector<std::string> rows = {TitleRow, FrameTop};
+    for (const char* area : {"     1 - Uploads", "     2 - BBS utilities", "     3 - Pictures (GIF and JPEG)",
+                             "     4 - Text files and documents", "    10 - Shareware CD-ROM, disc 1",
+                             "    12 - FidoNet nodelists", "    20 - Incoming (no list yet)", "    99 - Sysop only"})
+        rows.push_back(framed(area));
+    rows.resize(23, framed(""));
+    rows.push_back(FrameBottom);
+    rows.push_back(HelpKeyRow);
+    return rows;
 }
 
 void DemoBbs::SetUp() {
@@ -82,6 +189,58 @@ std::string ProgramInTmux::pane(bool escapes) {
 
 bool ProgramInTmux::waitForPane(const std::string& text) {
     return waitUntil([&] { return holds(pane(), text); });
+}
+
+std::string ProgramInTmux::paneRow(int row) { return rowOf(pane(), row); }
+
+bool ProgramInTmux::waitForRows(int first, const std::vector<std::string>& rows) {
+    return waitUntil([&] { return showsRows(pane(), first, rows); });
+}
+
+void ProgramInTmux::expectRows(int first, const std::vector<std::string>& rows, std::source_location where) {
+    expectRowsOf([&] { return pane(); }, first, rows, where);
+}
+
+void ProgramInTmux::expectBrowserScreen(const std::string& area, const std::vector<std::string>& rows,
+                                        std::source_location where) {
+    std::vector<std::string> screen = {TitleRow, browserTopRow(area)};
+    screen.insert(screen.end(), rows.begin(), rows.end());
+    screen.resize(23, framed(""));
+    screen.push_back(FrameBottom);
+    screen.push_back(HelpKeyRow);
+    expectRows(1, screen, where);
+}
+
+std::string ProgramInTmux::uploadsRow(const std::string& name) {
+    static const std::map<std::string, std::string> fields = {
+        {"MORVDEMO.ZIP", "[ 12] Morvanticelle 0.30 - file-area manager »"},
+        {"LORAUTIL.ZIP", "[007] LoraBBS sysop utilities 2.1            »"},
+        {"QWKMAIL.ZIP", "[ 31] QWK off-line mail door for LoraBBS"},
+        {"HARBMAP.ARJ", "[  6] Map of the harbour"},
+        {"HARBOUR.GIF", "[  3] The harbour at night"},
+        {"README.TXT", "Read this first: how to use this BBS"},
+        {"FIDOBOOK.ZIP", "[  2] The FidoNet handbook (on tape, ask the »"},
+    };
+    const std::string rule = repeated("─", 15);
+    if (name == "heading") return commentRow(rule + " Recent uploads, checked by the sysop " + rule);
+    if (name == "off-line") return commentRow("Off-line files can be requested from the sysop:");
+    auto field = fields.find(name);
+    return field == fields.end() ? "no entry " + name : fileRow(bbs + "/FILES/UPLOADS/" + name, field->second);
+}
+
+std::vector<std::string> ProgramInTmux::uploadsRows() {
+    return uploadsRows({"heading", "MORVDEMO.ZIP", "LORAUTIL.ZIP", "QWKMAIL.ZIP", "HARBMAP.ARJ", "HARBOUR.GIF",
+                        "README.TXT", "off-line", "FIDOBOOK.ZIP"});
+}
+
+std::vector<std::string> ProgramInTmux::uploadsRows(const std::vector<std::string>& names,
+                                                    const std::vector<std::string>& tags) {
+    std::vector<std::string> rows;
+    for (const std::string& name : names) {
+        bool isTagged = std::find(tags.begin(), tags.end(), name) != tags.end();
+        rows.push_back(isTagged ? tagged(uploadsRow(name)) : uploadsRow(name));
+    }
+    return rows;
 }
 
 void ProgramInTmux::sendKey(const std::string& key) { ASSERT_EQ(tmux("send-keys -t e2e " + key), 0); }
