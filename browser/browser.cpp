@@ -241,14 +241,17 @@ void loadList(BrowserState& state) {
 }  // namespace
 
 void showLineRead(int lineNumber) {
-    if (lineNumber == 1)
+    static ProgressPace pace;
+    if (lineNumber == 1) {
+        pace = ProgressPace();
         drawBox(28, 9, {cp437("╔═════════════════════╗"), cp437("║ Reading line #      ║"),
                         cp437("╚═════════════════════╝")});
+    }
     usePopupColors();
     // A six-digit number starts one column earlier so that it stays inside.
     gotoXY(lineNumber > 99999 ? 44 : 45, 10);
     consolePrintf("%d", std::min(lineNumber, 999999));
-    refreshConsoleNowAndThen();
+    pace.presentWhenDue();
 }
 
 void setModified(BrowserState& state) { state.listStatus |= ModifiedStatus; }

@@ -218,9 +218,10 @@ namespace {
 CopyFault copyEntryFile(const std::string& sourcePath, const std::string& targetPath, bool replaceExisting) {
     FILE* source = openFile(sourcePath, "rb");
     if (!source) return CopyFault::SourceUnreadable;
-    CopyFault fault = copyOpenFile(source, targetPath, replaceExisting, [](long long total) {
+    ProgressPace pace;
+    CopyFault fault = copyOpenFile(source, targetPath, replaceExisting, [&pace](long long total) {
         showBytesProcessed(total);
-        refreshConsoleNowAndThen();
+        pace.presentWhenDue();
     });
     std::fclose(source);
     refreshConsole();

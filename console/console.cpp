@@ -135,13 +135,16 @@ void refreshConsole() {
     if (backend) backend->present(console);
 }
 
-void refreshConsoleNowAndThen() {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto Interval = std::chrono::milliseconds(250);
-    static Clock::time_point lastPresented;
-    const Clock::time_point now = Clock::now();
-    if (now - lastPresented < Interval) return;
-    lastPresented = now;
+namespace {
+constexpr auto ProgressInterval = std::chrono::milliseconds(250);
+}
+
+ProgressPace::ProgressPace() : last_(std::chrono::steady_clock::now()) {}
+
+void ProgressPace::presentWhenDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < ProgressInterval) return;
+    last_ = now;
     refreshConsole();
 }
 

@@ -2,6 +2,7 @@
 // cursor, colours and cursor shape. Screens draw into it only; a backend shows
 // it and reads keys.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -64,10 +65,17 @@ bool writeWithinRow(std::string_view text);
 
 int readKey();                                          // presents the screen, then reads
 void refreshConsole();                                  // presents the screen now
-// Presents the screen when the last time it was presented through here lies
-// a quarter of a second back: long work shows its progress moving, and the
-// bytes sent to the terminal do not grow with the work.
-void refreshConsoleNowAndThen();
+// Long work shows its progress at a bounded rate: a quarter of a second
+// after it began and every quarter of a second after that, the screen is
+// presented. The bytes sent to the terminal do not grow with the work, and
+// short work sends nothing more than it did.
+class ProgressPace {
+public:
+    ProgressPace();          // the work begins
+    void presentWhenDue();   // after each step of it
+private:
+    std::chrono::steady_clock::time_point last_;
+};
 
 // Hands the terminal back while an outside program runs.
 void suspendConsole();
