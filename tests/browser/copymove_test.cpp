@@ -23,6 +23,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/scripted.h"
+#include "os/paths.h"
 #include "tests/support/browserfixture.h"
 #include "tests/support/dates.h"
 #include "tests/support/unprivileged.h"
@@ -462,6 +463,37 @@ TEST_F(CopyMoveTest, AMoveWithinOneFileSystemRenamesTheFile) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_FALSE(exists(utilFile("D.ZIP")));
     EXPECT_EQ(readList(2), five[2].line);
+}
+
+// Across file systems a move copies the file (its bytes and its date) and
+// deletes it when the entry is in the destination's list. /dev/shm stands
+// for the other file system where it is one.
+TEST_F(CopyMoveTest, AMoveAcrossFileSystemsCopiesAndDeletes) {
+    char other[] = "/dev/shm/morvanti-other-XXXXXX";
+    struct stat here {}, there {};
+    if (::mkdtemp(other) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    ASSERT_EQ(::stat(tempDir.c_str(), &here), 0);
+    ASSERT_EQ(::stat(other, &there), 0);
+    if (here.st_dev == there.st_dev) {
+        fs::remove_all(other);
+        GTEST_SKIP() << "/dev/shm is on the same file system";
+    }
+    mapDrive('D', other);
+    std::vector<AreaSpec> list = threeAreas();
+    list[1].downloadPath = "D:\\UTIL\\";
+    setAreas(list);
+    fs::create_directories(std::string(other) + "/UTIL");
+    layOutFive();
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(uploadFile("C.ZIP").c_str(), &before), 0);
+    browse({Down, Down, 'M', Down, key::Enter, F2, key::Esc});
+    const std::string arrived = std::string(other) + "/UTIL/C.ZIP";
+    ASSERT_EQ(::stat(arrived.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, 1500);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_FALSE(exists(uploadFile("C.ZIP")));
+    EXPECT_EQ(readHostFile(std::string(other) + "/UTIL/FILES.BBS"), five[2].line);
+    fs::remove_all(other);
 }
 
 // ---- The destination list ----

@@ -88,7 +88,9 @@ protected:
         ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         ASSERT_GT(n, 0);
         self[n] = '\0';
-        std::string command = std::string("env ") + ResultVariable + "='" + result_ + "' '" + self +
+        // The program runs one test of its own, whichever shard started it.
+        std::string command = std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ") + ResultVariable +
+                              "='" + result_ + "' '" + self +
                               "' --gtest_also_run_disabled_tests --gtest_filter=TerminalProgram.*; sleep 30";
         ASSERT_EQ(tmux("-f /dev/null new-session -d -x 80 -y 25 \"" + command + "\""), 0);
         ASSERT_TRUE(waitForLine("ready")) << readResult();

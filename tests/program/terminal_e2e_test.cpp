@@ -155,7 +155,10 @@ protected:
     // the terminal type `term`, with more `environment` if given.
     void start(const std::string& directory, const std::string& term, const std::string& program,
                const std::string& environment = "") {
-        std::string inner = "echo $$ > " + shellQuote(path("pid")) + "; exec env TERM=" + shellQuote(term) +
+        // Whichever shard of the tests started it, a test program started
+        // here runs the one test it is asked for.
+        std::string inner = "echo $$ > " + shellQuote(path("pid")) +
+                            "; exec env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX TERM=" + shellQuote(term) +
                             " LANG=C.UTF-8 " + environment + " " + program;
         std::string command = "stty -g > " + shellQuote(path("modes-before")) + "; sh -c " + shellQuote(inner) +
                               "; echo EXIT=$?; stty -g > " + shellQuote(path("modes-after")) +

@@ -15,6 +15,7 @@ void BbsFixture::SetUp() {
     char templateName[] = "/tmp/morvanti-test-XXXXXX";
     ASSERT_NE(mkdtemp(templateName), nullptr);
     tempDir = templateName;
+    clearDriveMap();   // a drive an earlier test mapped leads nowhere now
     mapDrive('C', tempDir);
 
     setDefaultSettings();

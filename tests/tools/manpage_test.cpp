@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,11 +37,27 @@ std::vector<std::string> configurationKeywords() {
     size_t end = source.find("};", begin);
     std::vector<std::string> keywords;
     if (begin == std::string::npos || end == std::string::npos) return keywords;
-    std::string table = source.substr(begin, end - begin);
-    static const std::regex row(R"re(\{"([^"]+)",\s*ValueKind::)re");
-    for (std::sregex_iterator it(table.begin(), table.end(), row), last; it != last; ++it)
-        keywords.push_back((*it)[1]);
+    // Each row: {"Keyword", ValueKind::...
+    const std::string table = source.substr(begin, end - begin);
+    for (size_t at = table.find("{\""); at != std::string::npos; at = table.find("{\"", at + 2)) {
+        size_t close = table.find('"', at + 2);
+        if (close == std::string::npos) break;
+        if (close + 1 >= table.size() || table[close + 1] != ',') continue;
+        size_t kind = table.find_first_not_of(" \t\r\n", close + 2);
+        if (kind != std::string::npos && table.compare(kind, 11, "ValueKind::") == 0)
+            keywords.push_back(table.substr(at + 2, close - at - 2));
+    }
     return keywords;
+}
+
+// The text with each "-" as "\-", as a manual page writes a hyphen.
+std::string escapedHyphens(const std::string& text) {
+    std::string escaped;
+    for (char ch : text) {
+        if (ch == '-') escaped += '\\';
+        escaped += ch;
+    }
+    return escaped;
 }
 
 // groff with all warnings, and mandoc's checker: neither may say anything.
@@ -74,7 +89,7 @@ TEST(Manual, DescribesEveryConfigurationKeyword) {
     keywords.push_back("Drive");
     const std::vector<std::string> manual = textLines(readHostFile(ManualPath));
     for (const std::string& keyword : keywords) {
-        std::string escaped = std::regex_replace(keyword, std::regex("-"), "\\-");
+        std::string escaped = escapedHyphens(keyword);
         bool described = false;
         for (size_t i = 1; i < manual.size() && !described; ++i)
             described = manual[i - 1] == ".TP" &&
@@ -85,9 +100,13 @@ TEST(Manual, DescribesEveryConfigurationKeyword) {
 
 TEST(Manual, CarriesTheProgramsVersion) {
     std::string manual = readHostFile(ManualPath);
-    std::smatch heading;
-    ASSERT_TRUE(std::regex_search(manual, heading, std::regex(R"re(\n\.TH MORVANTI 1 \S+ "([^"]*)")re")));
-    EXPECT_EQ(heading[1].str(), std::string("Morvanticelle ") + ProgramVersion);
+    // .TH MORVANTI 1 DATE "SOURCE"
+    size_t heading = manual.find("\n.TH MORVANTI 1 ");
+    ASSERT_NE(heading, std::string::npos);
+    size_t open = manual.find(" \"", heading + 16), close = manual.find('"', open + 2);
+    ASSERT_NE(close, std::string::npos);
+    EXPECT_EQ(manual.substr(heading + 16, open - heading - 16).find_first_of(" \n"), std::string::npos);
+    EXPECT_EQ(manual.substr(open + 2, close - open - 2), std::string("Morvanticelle ") + ProgramVersion);
 }
 
 // The example configuration: each keyword once as a commented setting line
