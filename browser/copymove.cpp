@@ -213,18 +213,17 @@ bool addToDestinationList(CopyWalk& walk, const FileRecord& record) {
 
 namespace {
 
-// Copies the entry's file with the progress box's byte count running; the
-// source is opened and closed here.
-CopyFault copyEntryFile(const std::string& sourcePath, const std::string& targetPath, bool replaceExisting) {
+// Copies the entry's file with the progress box's byte count running (on the
+// terminal at the walk's pace); the source is opened and closed here.
+CopyFault copyEntryFile(const std::string& sourcePath, const std::string& targetPath, bool replaceExisting,
+                        ProgressPace& pace) {
     FILE* source = openFile(sourcePath, "rb");
     if (!source) return CopyFault::SourceUnreadable;
-    ProgressPace pace;
     CopyFault fault = copyOpenFile(source, targetPath, replaceExisting, [&pace](long long total) {
         showBytesProcessed(total);
         pace.presentWhenDue();
     });
     std::fclose(source);
-    refreshConsole();
     return fault;
 }
 
@@ -245,6 +244,7 @@ RenameOutcome renameForMove(const AreaRecord& source, const CopyWalk& walk, cons
 std::optional<CopyProblem> carryOver(const AreaRecord& source, CopyWalk& walk, const FileRecord& record,
                                      bool replaceExisting) {
     drawProgressBox(record, walk.operation);
+    walk.pace.presentWhenDue();
     const std::string sourcePath = std::string(source.downloadPath) + record.name;
     const std::string targetPath = std::string(walk.destination.downloadPath) + record.name;
     const bool carriesFile = record.size > 0;
@@ -255,7 +255,7 @@ std::optional<CopyProblem> carryOver(const AreaRecord& source, CopyWalk& walk, c
         if (renamed == RenameOutcome::TargetExists) return CopyProblem::TargetAppeared;
         if (renamed == RenameOutcome::Failed) return CopyProblem::TargetUnwritable;
         if (renamed == RenameOutcome::NotRenamed) {
-            CopyFault fault = copyEntryFile(sourcePath, targetPath, replaceExisting);
+            CopyFault fault = copyEntryFile(sourcePath, targetPath, replaceExisting, walk.pace);
             if (fault != CopyFault::None) return problemOf(fault);
         }
     }

@@ -6,6 +6,7 @@
 #include "areas/areafiles.h"
 #include "areas/arearecord.h"
 #include "browser/browser.h"
+#include "console/console.h"
 
 void copyOneEntry(BrowserState& state);           // C
 void moveOneEntry(BrowserState& state);           // M
@@ -22,6 +23,7 @@ struct CopyWalk {
     ListFiles sourceLists{}, destinationLists{};
     std::set<std::string> destinationNames{};   // the file names of the destination's list, upper-cased
     bool filesRenamed = false;   // a move renamed files out of the source directory
+    ProgressPace pace{};         // the progress box reaches the terminal a few times a second
 };
 // What became of one entry of a walk.
 enum class EntryOutcome {
