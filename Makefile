@@ -21,17 +21,10 @@ configure:
 build: configure
 	cmake --build build -j $(JOBS) --target $(PROGRAMS)
 
-# Each step of `make test` says how long it took.
-timed = start=$$(date +%s); { $(2); } || exit $$?; echo "make test: $(1) in $$(( $$(date +%s) - start )) s"
-
-test: configure
-	@started=$$(date +%s); \
-	$(call timed,plain build,cmake --build build -j $(JOBS)); \
-	$(call timed,plain tests,ctest --test-dir build --output-on-failure -j $(TEST_JOBS)); \
-	cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DMORVANTI_SANITIZE=ON >/dev/null || exit $$?; \
-	$(call timed,sanitizer build,cmake --build build-san -j $(JOBS)); \
-	$(call timed,sanitizer tests,ctest --test-dir build-san --output-on-failure -j $(TEST_JOBS)); \
-	echo "make test: all passed in $$(( $$(date +%s) - started )) s"
+# Both builds side by side, each set of tests as soon as its build is done;
+# each step says how long it took (tests/run-all).
+test:
+	tests/run-all $(JOBS) $(TEST_JOBS)
 
 demo: build
 	rm -rf build/demo
