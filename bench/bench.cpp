@@ -3,16 +3,19 @@
 //
 //  (a) readFileList of a FILES.BBS of 2,048 and of 100,000 entries with their
 //      directories, against reading that file and listing that directory once;
-//      sorting 100,000 entries by name against loading them; the peak memory
-//      of loading each list (and the real list BFDS_FILES.BBS), each in a
-//      process of its own;
+//      sorting the 100,000 entries by name, against sorting their slot numbers
+//      by name with strcasecmp; saving them (F2), against writing the bytes
+//      the save writes into a file and an fsync; the peak memory of loading
+//      each list (and the real list BFDS_FILES.BBS), each in a process of its
+//      own, for 100,000 entries against twice the list file and 4 MB;
 //  (b) the bytes the terminal backend (xterm-256color, output to a file) sends
 //      for a full redraw of the browser on the 2,048-entry list, one Down and
 //      one PgDn;
 //  (c) FileList and BestDownload on a synthetic BBS of 200 areas x 2,000
-//      files, against reading every FILES.BBS, listing every download
-//      directory once and writing as many bytes as the command writes; the
-//      peak memory of the program as the BBS grows;
+//      files, against reading every FILES.BBS and writing as many bytes as
+//      the command writes (for FileList also listing every download
+//      directory once; BestDownload lists none); the peak memory of the
+//      program as the BBS grows;
 //  (d) in the temporary directory on disk: Alt-D of 2,500, 5,000 and 10,000
 //      files whose list names them in another case than the disk, against
 //      unlinking them; Alt-C of 200 files into an area of 20,000, against
@@ -30,6 +33,7 @@
 // alone and "--files" (d) alone (quick runs).
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,6 +50,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "batch/batch.h"
@@ -430,23 +435,70 @@ ListLoad timeListLoad(const std::string& dir, int entries, int runs) {
     return result;
 }
 
-// Sorting 100,000 entries by name, goal: under 10x the time of loading them.
-// The list is laid out in name order, so each timed sort by name starts from
-// the order a sort by size left: a real reordering, not an already sorted list.
-void benchmarkSortByName(const std::string& dir, double loadSeconds) {
+// The floor of sorting by name: the slot numbers of the file entries sorted
+// by their names with strcasecmp, nothing else worked out and nothing moved.
+void sortSlotsWithStrcasecmp() {
+    std::vector<int> slots;
+    slots.reserve(fileTable.entries.size());
+    for (int slot = 0; slot <= lastSlot(); ++slot)
+        if (!slotRecord(slot).name.empty()) slots.push_back(slot);
+    std::sort(slots.begin(), slots.end(), [](int a, int b) {
+        return ::strcasecmp(slotRecord(a).name.c_str(), slotRecord(b).name.c_str()) < 0;
+    });
+}
+
+// Sorting 100,000 entries by name, against sorting their slot numbers by
+// name with strcasecmp. The list is laid out in name order, so each timed
+// sort (and its floor) starts from the order a sort by size left: a real
+// reordering, not an already sorted list. The sort by size is a piece of its
+// own in the turn, untimed.
+void benchmarkSortByName(const std::string& dir) {
     const char* what = "(a) sort by name, 100,000 entries";
-    if (loadSeconds <= 0 || !enterBbs(dir) || readFileList(1, 0) != 100000) {
+    if (!enterBbs(dir) || readFileList(1, 0) != 100000) {
         addNoteRow(what, "the list did not load whole");
         return;
     }
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        sortFileTable('S');
-        best = std::min(best, cpuSecondsOf([] { sortFileTable('F'); }));
-    }
-    addTimeRow(what, best, loadSeconds, 10.0, "load");
+    sortFileTable('S');
+    std::vector<double> best = fastestInTurn(
+        7, {sortSlotsWithStrcasecmp, [] { sortFileTable('F'); }, [] { sortFileTable('S'); }});
+    addTimeRow(what, best[1], best[0], 2.0, "strcasecmp");
 }
 
+// Writes `bytes` into the file at `path` over what it held, in one write,
+// and flushes it to the disk: a save cannot write its list with less.
+void writeAndSync(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// F2 on the list of 100,000 entries (writeFileList: the list's text, a new
+// file flushed to the disk, the backup and the rename), against writing the
+// bytes the save writes over an earlier file of the same size and flushing
+// them: both make the one file and free the pages of another (the save,
+// those of the backup it replaces).
+void benchmarkSave(const std::string& dir) {
+    const char* what = "(a) save of 100,000 entries (F2)";
+    AreaRecord area{};
+    if (!enterBbs(dir) || readFileList(1, 0) != 100000 || !readAreaRecord(1, area)) {
+        addNoteRow(what, "the list did not load whole");
+        return;
+    }
+    auto save = [&area] {
+        if (!writeFileList(area.downloadPath, area.fileListPath, area.areaNumber)) std::perror("writeFileList");
+    };
+    save();
+    save();   // the list and its backup are both saves now: each run replaces them alike
+    const std::string listPath = hostPath(listFilePath(area.downloadPath, area.fileListPath));
+    const std::string bytes = readHostFile(listPath);
+    const std::string floorPath = workDirectory + "/floor-save";
+    writeAndSync(floorPath, bytes);
+    std::vector<double> best = fastestInTurn(7, {[&] { writeAndSync(floorPath, bytes); }, save});
+    if (readHostFile(listPath) != bytes) return addNoteRow(what, "a save changed the saved list");
+    addTimeRow(what, best[1], best[0], 1.5, "write");
+}
 
 void benchmarkListLoads() {
     std::string small = workDirectory + "/list";
@@ -467,11 +519,19 @@ void benchmarkListLoads() {
     else
         addNoteRow("(a) readFileList, 100,000 entries", "the list did not load whole");
 
-    benchmarkSortByName(large, largeLoad.load);
+    benchmarkSortByName(large);
+    benchmarkSave(large);
 
     if (smallMade) addMemoryRow("(a) peak memory, loading 2,048 entries", peakKbOfLoading(small), 10, false);
-    // No goal of its own: memory grows in proportion to the list.
-    if (largeMade) addMemoryRow("(a) peak memory, loading 100,000 entries", peakKbOfLoading(large), 0, false);
+    // Memory grows with the list: at most twice the list file, and a few MB
+    // that do not grow (the program itself, buffers).
+    if (largeMade) {
+        std::error_code error;
+        double listMb = static_cast<double>(fs::file_size(large + "/FILES/A0001/FILES.BBS", error)) / (1024.0 * 1024.0);
+        char what[80];
+        std::snprintf(what, sizeof what, "(a) peak memory, loading 100,000 entries (list %.1f MB)", listMb);
+        addMemoryRow(what, peakKbOfLoading(large), 2 * listMb + 4, false);
+    }
 
     // The real list of a BBS (6,249 entries), copied into the work directory.
     std::string real;
@@ -572,6 +632,12 @@ struct BatchResult {
     long peakKb = 0;
 };
 
+// The floor of BestDownload: reading every area's list file whole. The
+// ranking needs nothing from the download directories.
+void readListsFloor(const std::vector<AreaOnDisk>& areas) {
+    for (const AreaOnDisk& area : areas) readWholeFile(area.listFile);
+}
+
 BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCount, int runs) {
     BatchResult result;
     if (!makeBbs(dir, areaCount, fileCount) || !enterBbs(dir)) return result;
@@ -590,7 +656,7 @@ BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCou
         times = timesInTurn(runs, {
                                       [&] { readFloor(areas); writeFloor(listBytes); },
                                       [] { runBatchMode("FileList"); },
-                                      [&] { readFloor(areas); writeFloor(bulletinBytes); },
+                                      [&] { readListsFloor(areas); writeFloor(bulletinBytes); },
                                       [] { runBatchMode("BestDownload"); },
                                   });
     });
@@ -619,7 +685,7 @@ void benchmarkBatch() {
         return;
     }
     addTimeRow("(c) FileList, " + size, large.fileList, large.fileListFloor, 1.3);
-    addTimeRow("(c) BestDownload, " + size, large.bestDownload, large.bestDownloadFloor, 1.3);
+    addTimeRow("(c) BestDownload, " + size, large.bestDownload, large.bestDownloadFloor, 2.0);
     double grown = static_cast<double>(large.peakKb - small.peakKb) / 1024.0;
     char growth[32];
     std::snprintf(growth, sizeof growth, "%+.1f MB", grown);
@@ -897,9 +963,13 @@ int main(int argc, char** argv) {
     printTable();
     std::printf("\ntimes (a): CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
     std::printf("times (c): CPU time of the run, of nine taken in turn with their floor, whose ratio is the median\n");
-    std::printf("floor (a): reading the list file whole and listing its directory once (with sizes and dates)\n");
-    std::printf("floor (c): the same for every area, and writing as many bytes as the command writes\n");
-    std::printf("           (BestDownload needs no sizes or dates and lists no directory, so it runs below it)\n");
+    std::printf("floor (a): readFileList: reading the list file whole and listing its directory once (with sizes\n");
+    std::printf("           and dates); sort: sorting the slot numbers of the same names with strcasecmp; save:\n");
+    std::printf("           writing the bytes the save writes over an earlier file of that size, and an fsync\n");
+    std::printf("memory (a): the 100,000 entries within twice the list file and 4 MB that do not grow\n");
+    std::printf("floor (c): FileList: reading every list file, listing every download directory once and writing\n");
+    std::printf("           as many bytes as the command writes; BestDownload: reading every list file and writing\n");
+    std::printf("           as many bytes as the command writes (the ranking needs no directory)\n");
     std::printf("times (d): CPU time of the run, of three taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (d): unlinkat of each file; copy_file_range of each file as cp does, and an fsync of each\n");
     std::printf("peak memory: of a process of its own for each case (the bench itself loading the list, or the program)\n");
