@@ -56,12 +56,13 @@ std::string backupFilePath(const char* downloadPath, const char* fileListPath, i
 // carries that name (FA12.BAK); its backup then goes beside it with ".BAK"
 // added.
 std::string backupPathInUse(const char* downloadPath, const char* fileListPath, int areaNumber);
-// The lines of one entry in the FILES.BBS layout, each ended by "\n": a file
-// entry's name in its field and the first description line, every further
-// line after " >"; a comment's lines each after a blank. Separators at the
-// end of a description give no lines.
-void appendEntryLines(std::string& text, const FileRecord& record);
-// The text of the whole table in the FILES.BBS layout, lines ended by "\n".
+// The lines of one entry in the FILES.BBS layout, each ended by lineEnd: a
+// file entry's name in its field and the first description line, every
+// further line after " >"; a comment's lines each after a blank. Separators
+// at the end of a description give no lines.
+void appendEntryLines(std::string& text, const FileRecord& record, std::string_view lineEnd = "\n");
+// The text of the whole table in the FILES.BBS layout, as a save writes it:
+// every line ended by CR LF.
 std::string fileListText();
 
 // Changing the list of an area that is not loaded (the destination of a copy).

@@ -8,7 +8,7 @@
 #include "areas/filetable.h"
 #include "os/safewrite.h"
 
-void appendEntryLines(std::string& text, const FileRecord& record) {
+void appendEntryLines(std::string& text, const FileRecord& record, std::string_view lineEnd) {
     const bool comment = isCommentLine(record);
     std::string_view description = record.description;
     // Separators at the end give no lines: an empty further line at the end
@@ -24,7 +24,7 @@ void appendEntryLines(std::string& text, const FileRecord& record) {
     }
     size_t separator = description.find(static_cast<char>(LineSeparator));
     text += description.substr(0, separator);
-    text += '\n';
+    text += lineEnd;
     while (separator != std::string_view::npos) {
         description.remove_prefix(separator + 1);
         // A comment's further line is written as a comment line, unless it
@@ -33,13 +33,20 @@ void appendEntryLines(std::string& text, const FileRecord& record) {
         text += comment && description.front() != '>' ? " " : " >";
         separator = description.find(static_cast<char>(LineSeparator));
         text += description.substr(0, separator);
-        text += '\n';
+        text += lineEnd;
     }
 }
 
+// The text is made in one piece, in the form it is written: room for it is
+// set aside first, from the lengths of the entries (with some to spare for
+// the further lines of descriptions), so that it is not copied as it grows.
 std::string fileListText() {
+    std::size_t room = 0;
+    for (const FileRecord& record : fileTable.entries)
+        room += NameFieldWidth + record.name.size() + record.description.size() + record.description.size() / 8 + 2;
     std::string text;
-    for (const FileRecord& record : fileTable.entries) appendEntryLines(text, record);
+    text.reserve(room);
+    for (const FileRecord& record : fileTable.entries) appendEntryLines(text, record, "\r\n");
     return text;
 }
 
@@ -47,5 +54,5 @@ bool writeFileList(const char* downloadPath, const char* fileListPath, int areaN
     if (fileTable.damage != ListDamage::None) return false;
     const std::string listPath = listFilePath(downloadPath, fileListPath);
     const std::string backupPath = backupPathInUse(downloadPath, fileListPath, areaNumber);
-    return replaceTextFile(listPath, backupPath, fileListText());
+    return replaceFileBytes(listPath, backupPath, fileListText());
 }

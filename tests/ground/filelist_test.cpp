@@ -350,10 +350,10 @@ TEST_F(ListFileTest, WritesEachKindOfEntry) {
     };
     for (const WriteCase& c : cases) {
         setSlot(0, c.entry);
-        EXPECT_EQ(fileListText(), c.expected) << c.name;
+        EXPECT_EQ(fileListText(), crlf(c.expected)) << c.name;
     }
     setSlots({{"A.ZIP", "a", 0, 0}, {"", "c", Comment, 0}});
-    EXPECT_EQ(fileListText(), "A.ZIP        a\n c\n");
+    EXPECT_EQ(fileListText(), "A.ZIP        a\r\n c\r\n");
     clearFileTable();
     EXPECT_EQ(fileListText(), "");
 }
