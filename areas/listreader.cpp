@@ -92,8 +92,19 @@ void takeContinuationLine(ListReading& reading, std::string_view line) {
         markDamaged(ListDamage::LongDescription);
         return;
     }
+    std::string_view added = line.substr(2, DescriptionLimit - description.size());
+    std::size_t length = description.size() + 1 + added.size();
+    if (length > description.capacity()) {
+        // Grown to its length: a string that grows by itself doubles its
+        // room, which would leave the descriptions of a list held whole a
+        // good part larger than their text.
+        std::string grown;
+        grown.reserve(length);
+        grown += description;
+        description.swap(grown);
+    }
     description += static_cast<char>(LineSeparator);
-    description.append(line.substr(2, DescriptionLimit - description.size() + 1));
+    description += added;
     limitDescription(description);
 }
 
@@ -144,6 +155,20 @@ int readFileList(int areaPosition, LineProgress progress) {
 
 namespace {
 
+// A list held whole gets its sizes and dates after it is read, in one
+// reading of the download directory that keeps nothing but what it finds
+// for the table: a listing of the directory and the table would take
+// memory side by side.
+void findSizesAndDates(const AreaRecord& area) {
+    auto nameAt = [](std::size_t slot, void*) { return std::string_view(fileTable.entries[slot].name); };
+    auto found = [](std::size_t slot, const FoundFile& file, void*) {
+        FileRecord& record = fileTable.entries[slot];
+        record.size = file.size;
+        record.date = file.fatDate;
+    };
+    findNamesInDirectory(area.downloadPath, fileTable.entries.size(), nameAt, found, nullptr);
+}
+
 // Reads the area's list into the table or, with takeEntry, entry by entry to
 // takeEntry; returns the number of entries.
 int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry, void* context,
@@ -160,12 +185,13 @@ int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry
         return 0;
     }
 
-    // Sizes and dates come from one listing of the download directory, read
-    // before the list: each file line gets its size and date as it is read,
-    // with no second pass. The listing keeps its memory from area to area.
+    // Entries handed over one by one get their sizes and dates from one
+    // listing of the download directory, read before the list: each file
+    // line gets its size and date as it is read. The listing keeps its
+    // memory from area to area (a batch run reads one per area).
     static DirectoryListing listing;
     static const DirectoryListing nothingListed;
-    bool listed = facts == EntryFacts::SizesAndDates;
+    bool listed = facts == EntryFacts::SizesAndDates && takeEntry;
     if (listed) listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
     ListReading reading{listed ? listing : nothingListed, takeEntry, context};
     std::string_view line;
@@ -177,7 +203,10 @@ int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry
     }
     if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
     if (reader.readFailed()) markDamaged(ListDamage::ReadError);
-    if (!takeEntry) return static_cast<int>(fileTable.entries.size());
+    if (!takeEntry) {
+        if (facts == EntryFacts::SizesAndDates) findSizesAndDates(area);
+        return static_cast<int>(fileTable.entries.size());
+    }
 
     if (!fileTable.entries.empty()) handOverEntry(reading);
     ListDamage damage = fileTable.damage;

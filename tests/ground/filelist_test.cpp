@@ -181,8 +181,9 @@ TEST_F(ListFileTest, ReadsEachKindOfLine) {
 
 TEST_F(ListFileTest, FoundFilesGetSizeAndDate) {
     addFile(1, "GAME.ZIP", 5000);
+    addFile(1, "Other.Zip", 700);
     setSlots({{"OLD.ZIP", "old", 3, 77}, {"OLD2.ZIP", "old", 3, 77}});
-    ASSERT_EQ(load("GAME.ZIP here\r\nGONE.ZIP gone\r\n"), 2);
+    ASSERT_EQ(load("GAME.ZIP here\r\nGONE.ZIP gone\r\nOTHER.ZIP other\r\n"), 3);
     const FileRecord& found = slotRecord(0);
     EXPECT_EQ(found.size, 5000);
     EXPECT_EQ(found.date, (18 << 9) | (5 << 5) | 17);   // 1998-05-17
@@ -191,6 +192,8 @@ TEST_F(ListFileTest, FoundFilesGetSizeAndDate) {
     EXPECT_EQ(missing.size, 0);
     EXPECT_EQ(missing.date, 0);
     EXPECT_EQ(missing.flags, 0);
+    EXPECT_EQ(slotRecord(2).size, 700);   // found in another case
+    EXPECT_EQ(slotRecord(2).date, found.date);
 
     // Streamed for the list's text alone, the directory is not read.
     static int32_t datesSeen;
@@ -199,10 +202,13 @@ TEST_F(ListFileTest, FoundFilesGetSizeAndDate) {
     ASSERT_TRUE(readAreaRecord(1, area));
     EXPECT_EQ(streamAreaList(area, [](FileRecord& entry, void*) { datesSeen |= entry.date; }, nullptr,
                              EntryFacts::ListTextOnly),
-              2);
+              3);
     EXPECT_EQ(datesSeen, 0);
     EXPECT_TRUE(sameEntries(streamEntries(1, EntryFacts::ListTextOnly),
-                            {{"GAME.ZIP", "here", 0, 0}, {"GONE.ZIP", "gone", 0, 0}}));
+                            {{"GAME.ZIP", "here", 0, 0}, {"GONE.ZIP", "gone", 0, 0}, {"OTHER.ZIP", "other", 0, 0}}));
+    // Streamed with sizes and dates, each entry gets what the table gets.
+    EXPECT_TRUE(sameEntries(streamEntries(1), {{"GAME.ZIP", "here", 0, 5000}, {"GONE.ZIP", "gone", 0, 0},
+                                                {"OTHER.ZIP", "other", 0, 700}}));
 }
 
 TEST_F(ListFileTest, MissingListOrAreaReadsNothing) {

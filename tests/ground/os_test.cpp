@@ -132,6 +132,52 @@ TEST_F(OsTest, ExactSpellingWinsOverOtherCase) {
     EXPECT_EQ(listing.find("README.TXT")->name, "README.TXT");
 }
 
+// Looking many names up in one reading of a directory finds, for each name,
+// what a listing of it finds: the exact spelling first, else the first of
+// the other spellings in order; never a hidden file, a directory or a
+// dangling link.
+TEST_F(OsTest, NamesLookedUpTogetherFindWhatAListingFinds) {
+    makeDir("dir");
+    const char* files[] = {"gAmE.zip", "Game.zip", "GAME.ZIP", "readme.TXT", "Readme.txt", "only.arj", "_x.zip"};
+    for (size_t k = 0; k < std::size(files); ++k) put(std::string("dir/") + files[k], std::string(k + 1, 'x'));
+    makeDir("dir/SUB.ZIP");
+    put("dir/.hidden", "h");
+    ::symlink((root + "/dir/only.arj").c_str(), (root + "/dir/LINK.ARJ").c_str());
+    ::symlink((root + "/nowhere").c_str(), (root + "/dir/gone.zip").c_str());
+    const std::vector<std::string> names = {"game.zip", "GAME.ZIP", "Game.Zip", "gAmE.zip", "README.TXT", "readme.TXT",
+                                            "ONLY.ARJ", "link.arj", "sub.zip", ".hidden", "GONE.ZIP", "_X.ZIP",
+                                            "", "missing.zip", "game.zip"};
+    DirectoryListing listing;
+    ASSERT_TRUE(listDirectory("D:\\DIR\\", listing));
+
+    std::vector<std::vector<FoundFile>> found(names.size());
+    struct Lookup {
+        const std::vector<std::string>* names;
+        std::vector<std::vector<FoundFile>>* found;
+    } lookup{&names, &found};
+    auto nameAt = [](size_t k, void* context) { return std::string_view((*static_cast<Lookup*>(context)->names)[k]); };
+    auto take = [](size_t k, const FoundFile& file, void* context) {
+        (*static_cast<Lookup*>(context)->found)[k].push_back(file);
+    };
+    ASSERT_TRUE(findNamesInDirectory("D:\\DIR\\", names.size(), nameAt, take, &lookup));
+    for (size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        const FoundFile* listed = names[k].empty() ? nullptr : listing.find(names[k]);
+        if (!listed) {
+            EXPECT_TRUE(found[k].empty());
+            continue;
+        }
+        ASSERT_FALSE(found[k].empty());
+        EXPECT_EQ(found[k].back().name, listed->name);
+        EXPECT_EQ(found[k].back().size, listed->size);
+        EXPECT_EQ(found[k].back().fatDate, listed->fatDate);
+    }
+    EXPECT_EQ(found[0].back().name, "GAME.ZIP");   // of three other spellings, the first in order
+    EXPECT_EQ(found[6].back().name, "only.arj");
+    EXPECT_EQ(found[7].back().name, "LINK.ARJ");
+    EXPECT_FALSE(findNamesInDirectory("D:\\NOPE\\", names.size(), nameAt, take, &lookup));
+}
+
 // A command over many files looks names up in one listing of each directory:
 // it finds what a lookup of its own would find, follows the program's own
 // changes, and does not read the directory again for each name.
