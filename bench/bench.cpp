@@ -3,9 +3,10 @@
 //
 //  (a) readFileList of a FILES.BBS of 2,048 and of 100,000 entries with their
 //      directories, against reading that file and listing that directory once;
-//      sorting the 100,000 entries by name, against sorting their slot numbers
-//      by name with strcasecmp; saving them (F2), against writing the bytes
-//      the save writes into a file and an fsync; the peak memory of loading
+//      sorting the 100,000 entries by name, against sorting the indices of
+//      their names with strcasecmp; saving them (F2), against the least a save
+//      can do (laying the bytes out in memory, writing them into a new file
+//      with an fsync and renaming it over the old); the peak memory of loading
 //      each list (and the real list BFDS_FILES.BBS), each in a process of its
 //      own, for 100,000 entries against twice the list file and 4 MB;
 //  (b) the bytes the terminal backend (xterm-256color, output to a file) sends
@@ -46,6 +47,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -435,20 +437,19 @@ ListLoad timeListLoad(const std::string& dir, int entries, int runs) {
     return result;
 }
 
-// The floor of sorting by name: the slot numbers of the file entries sorted
-// by their names with strcasecmp, nothing else worked out and nothing moved.
-void sortSlotsWithStrcasecmp() {
-    std::vector<int> slots;
-    slots.reserve(fileTable.entries.size());
-    for (int slot = 0; slot <= lastSlot(); ++slot)
-        if (!slotRecord(slot).name.empty()) slots.push_back(slot);
-    std::sort(slots.begin(), slots.end(), [](int a, int b) {
-        return ::strcasecmp(slotRecord(a).name.c_str(), slotRecord(b).name.c_str()) < 0;
+// The floor of sorting by name: the indices of the names, held side by side
+// in a vector of their own, sorted with strcasecmp; nothing else worked out,
+// nothing moved.
+void sortIndicesWithStrcasecmp(const std::vector<std::string>& names) {
+    std::vector<int> indices(names.size());
+    for (size_t k = 0; k < names.size(); ++k) indices[k] = static_cast<int>(k);
+    std::sort(indices.begin(), indices.end(), [&names](int a, int b) {
+        return ::strcasecmp(names[static_cast<size_t>(a)].c_str(), names[static_cast<size_t>(b)].c_str()) < 0;
     });
 }
 
-// Sorting 100,000 entries by name, against sorting their slot numbers by
-// name with strcasecmp. The list is laid out in name order, so each timed
+// Sorting 100,000 entries by name, against sorting the indices of the same
+// names with strcasecmp. The list is laid out in name order, so each timed
 // sort (and its floor) starts from the order a sort by size left: a real
 // reordering, not an already sorted list. The sort by size is a piece of its
 // own in the turn, untimed.
@@ -459,26 +460,34 @@ void benchmarkSortByName(const std::string& dir) {
         return;
     }
     sortFileTable('S');
-    std::vector<double> best = fastestInTurn(
-        7, {sortSlotsWithStrcasecmp, [] { sortFileTable('F'); }, [] { sortFileTable('S'); }});
+    std::vector<std::string> names;
+    for (const FileRecord& record : fileTable.entries)
+        if (!record.name.empty()) names.push_back(record.name);
+    std::vector<double> best = fastestInTurn(7, {[&names] { sortIndicesWithStrcasecmp(names); },
+                                                 [] { sortFileTable('F'); }, [] { sortFileTable('S'); }});
     addTimeRow(what, best[1], best[0], 2.0, "strcasecmp");
 }
 
-// Writes `bytes` into the file at `path` over what it held, in one write,
-// and flushes it to the disk: a save cannot write its list with less.
-void writeAndSync(const std::string& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// The least a save of the list can do: lay its bytes out in memory of their
+// own (here one copy of them, made afresh), write them into a new file beside
+// the list with an fsync, and rename that over the file it replaces, whose
+// pages are then freed. A save never writes over the list in place, so that
+// the list is never lost; and safewrite writes a file from its whole bytes.
+void copyWriteAndRename(const std::string& bytes, const std::string& path) {
+    std::unique_ptr<char[]> copy = std::make_unique_for_overwrite<char[]>(bytes.size());
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    const std::string temporary = path + ".new";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
+    if (::write(fd, copy.get(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
     ::fsync(fd);
     ::close(fd);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) std::perror("rename");
 }
 
 // F2 on the list of 100,000 entries (writeFileList: the list's text, a new
-// file flushed to the disk, the backup and the rename), against writing the
-// bytes the save writes over an earlier file of the same size and flushing
-// them: both make the one file and free the pages of another (the save,
-// those of the backup it replaces).
+// file flushed to the disk, the backup and the rename), against the least a
+// save can do (copyWriteAndRename).
 void benchmarkSave(const std::string& dir) {
     const char* what = "(a) save of 100,000 entries (F2)";
     AreaRecord area{};
@@ -494,10 +503,10 @@ void benchmarkSave(const std::string& dir) {
     const std::string listPath = hostPath(listFilePath(area.downloadPath, area.fileListPath));
     const std::string bytes = readHostFile(listPath);
     const std::string floorPath = workDirectory + "/floor-save";
-    writeAndSync(floorPath, bytes);
-    std::vector<double> best = fastestInTurn(7, {[&] { writeAndSync(floorPath, bytes); }, save});
+    copyWriteAndRename(bytes, floorPath);
+    std::vector<double> best = fastestInTurn(7, {[&] { copyWriteAndRename(bytes, floorPath); }, save});
     if (readHostFile(listPath) != bytes) return addNoteRow(what, "a save changed the saved list");
-    addTimeRow(what, best[1], best[0], 1.5, "write");
+    addTimeRow(what, best[1], best[0], 1.5, "copy+write");
 }
 
 void benchmarkListLoads() {
@@ -964,8 +973,9 @@ int main(int argc, char** argv) {
     std::printf("\ntimes (a): CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
     std::printf("times (c): CPU time of the run, of nine taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (a): readFileList: reading the list file whole and listing its directory once (with sizes\n");
-    std::printf("           and dates); sort: sorting the slot numbers of the same names with strcasecmp; save:\n");
-    std::printf("           writing the bytes the save writes over an earlier file of that size, and an fsync\n");
+    std::printf("           and dates); sort: the indices of the same names sorted with strcasecmp; save: a\n");
+    std::printf("           fresh copy of the saved bytes in memory, written into a new file with an fsync and\n");
+    std::printf("           renamed over the earlier one (a save never writes over the list in place)\n");
     std::printf("memory (a): the 100,000 entries within twice the list file and 4 MB that do not grow\n");
     std::printf("floor (c): FileList: reading every list file, listing every download directory once and writing\n");
     std::printf("           as many bytes as the command writes; BestDownload: reading every list file and writing\n");
