@@ -22,9 +22,18 @@ constexpr size_t nameFiller(size_t nameLength) {
 // to the entry before it, every other line is a comment; an empty line is
 // read as a comment of one blank.
 enum class ListLine { File, Continuation, Comment };
-ListLine kindOfListLine(std::string_view line);
-// The name of a file line: everything before its first blank.
-std::string_view nameOfFileLine(std::string_view line);
+inline ListLine kindOfListLine(std::string_view line) {
+    if (line.empty()) return ListLine::Comment;
+    if (line[0] != ' ') return ListLine::File;
+    return line.size() >= 2 && line[1] == '>' ? ListLine::Continuation : ListLine::Comment;
+}
+// The name of a file line: everything before its first blank. (Names are
+// short: a plain loop finds the blank sooner than a search call would.)
+inline std::string_view nameOfFileLine(std::string_view line) {
+    std::size_t end = 0;
+    while (end < line.size() && line[end] != ' ') ++end;
+    return line.substr(0, end);
+}
 
 // Told the number of each line of a list before the line is read, once the
 // list is open (the browser shows it).
@@ -47,6 +56,15 @@ using EntryTaker = void (*)(FileRecord& entry, void* context);
 enum class EntryFacts { SizesAndDates, ListTextOnly };
 int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, void* context,
                    EntryFacts facts = EntryFacts::SizesAndDates);
+// Reads the area's list as streamAreaList does with ListTextOnly, for callers
+// that need only the start of each entry: each entry's name (empty for a
+// comment) and the first line of its description as the table would hold it
+// go to takeHead as soon as its line is read, as views valid for that call.
+// Nothing is kept; continuation lines are only measured, so that a list that
+// could not be held whole is told as streamAreaList tells it. Returns the
+// number of entries.
+using EntryHeadTaker = void (*)(std::string_view name, std::string_view firstLine, void* context);
+int scanAreaListHeads(const AreaRecord& area, EntryHeadTaker takeHead, void* context);
 
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".
 std::string listFilePath(const char* downloadPath, const char* fileListPath);

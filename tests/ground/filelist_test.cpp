@@ -295,6 +295,50 @@ TEST_F(ListFileTest, AListThatCannotBeHeldWholeIsLoadedAsFarAsItFitsAndNeverSave
     EXPECT_EQ(fileTable.damage, ListDamage::None);
 }
 
+// The heads that scanAreaListHeads hands over: name and description's first line.
+std::vector<std::pair<std::string, std::string>> heads;
+void takeHead(std::string_view name, std::string_view firstLine, void*) { heads.emplace_back(name, firstLine); }
+
+// Scanning only the heads of the entries meets the entries that streaming
+// them whole meets, with their names and the starts of their descriptions,
+// and the same damage: the continuation lines it only measures count to the
+// description limit as the joined lines do.
+TEST_F(ListFileTest, ScanningTheHeadsMeetsWhatStreamingMeets) {
+    const std::string sep(1, static_cast<char>(LineSeparator));
+    auto atLength = [](size_t length) { return std::string(length, 'd'); };
+    const std::pair<const char*, std::string> cases[] = {
+        {"each kind of line", " > before any entry\r\n -- head --\r\nA.ZIP        [12] a\r\n > more\r\n"
+                              "\r\nNAMEALONE.ZIP\r\nLONGER-THAN-TWELVE.ZIP   [3] x\r\nB.ZIP   \t  [4]\r\n c\r\n >>x\r\n"},
+        {"a first line at the limit", "A.ZIP        " + atLength(1535) + "\r\nB.ZIP b\r\n"},
+        {"a first line over it", "A.ZIP        " + atLength(1536) + "\r\nB.ZIP b\r\n"},
+        {"joined lines at the limit", "A.ZIP        " + atLength(1000) + "\r\n >" + atLength(534) + "\r\nB.ZIP b\r\n"},
+        {"joined lines over it", "A.ZIP        " + atLength(1000) + "\r\n >" + atLength(535) + "\r\nB.ZIP b\r\n"},
+        {"a line after the limit was reached", "A.ZIP        " + atLength(1535) + "\r\n >\r\n"},
+        {"a comment over it", " " + atLength(1200) + "\r\n >" + atLength(400) + "\r\n"},
+        {"zero bytes", std::string("A.ZIP [5] a\0b\r\n\0rest\r\nB.ZIP b\r\n", 30)},
+        {"a line over 64 KB", "A.ZIP " + atLength(70000) + "\r\nB.ZIP [9] b\r\n"},
+        {"text after the end mark", "A.ZIP a\r\n\x1A" "B.ZIP b\r\n"},
+        {"CRs alone", "A.ZIP a\rB.ZIP b\r\r\nC.ZIP c\r\r"},
+    };
+    AreaRecord area;
+    ASSERT_TRUE(readAreaRecord(1, area));
+    for (const auto& [what, list] : cases) {
+        SCOPED_TRACE(what);
+        writeList(1, list);
+        std::vector<Entry> whole = streamEntries(1, EntryFacts::ListTextOnly);
+        ListDamage damage = fileTable.damage;
+        heads.clear();
+        EXPECT_EQ(scanAreaListHeads(area, takeHead, nullptr), static_cast<int>(whole.size()));
+        EXPECT_EQ(fileTable.damage, damage);
+        ASSERT_EQ(heads.size(), whole.size());
+        for (size_t k = 0; k < heads.size(); ++k) {
+            EXPECT_EQ(heads[k].first, whole[k].name) << k;
+            std::string firstLine = whole[k].description.substr(0, whole[k].description.find(sep));
+            EXPECT_EQ(heads[k].second, firstLine) << k;
+        }
+    }
+}
+
 // A list that cannot be read to its end (here a file whose first read fails)
 // is never written back either.
 TEST_F(ListFileTest, AReadErrorMakesTheListUnsaveable) {
