@@ -26,7 +26,8 @@
 // Times are CPU time (user + system) of this process, with floor and measured
 // runs taken in turn: the machine is shared, and wall-clock time would mostly
 // measure what else runs on it. (a) keeps the fastest of each; the long runs
-// of (c) keep the run whose ratio to the floor run beside it is the median.
+// of (c) keep the run whose ratio to the floor run beside it is the median,
+// each command taken in a turn of its own with its floor.
 //
 // The BBSes are laid out in a temporary directory (in /dev/shm when there is
 // room) that is removed at the end. "morvanti-bench --areas N" makes the
@@ -660,17 +661,19 @@ BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCou
     std::vector<size_t> bulletinBytes = {hostFileSize("TOP25D.ANS"), hostFileSize("TOP25D.ASC")};
     if (listBytes[0] < 1000 || bulletinBytes[1] < 1000) return result;
 
-    std::vector<std::vector<double>> times;
+    // Each command in a turn of its own with its floor, so that both run
+    // after the same kind of work: a floor run just after FileList would
+    // start from caches that FileList filled, and run slower than beside
+    // BestDownload.
+    std::vector<std::vector<double>> fileListTimes, bestDownloadTimes;
     withoutStdout([&] {
-        times = timesInTurn(runs, {
-                                      [&] { readFloor(areas); writeFloor(listBytes); },
-                                      [] { runBatchMode("FileList"); },
-                                      [&] { readListsFloor(areas); writeFloor(bulletinBytes); },
-                                      [] { runBatchMode("BestDownload"); },
-                                  });
+        fileListTimes = timesInTurn(runs, {[&] { readFloor(areas); writeFloor(listBytes); },
+                                           [] { runBatchMode("FileList"); }});
+        bestDownloadTimes = timesInTurn(runs, {[&] { readListsFloor(areas); writeFloor(bulletinBytes); },
+                                               [] { runBatchMode("BestDownload"); }});
     });
-    RunPair fileList = medianPair(times[0], times[1]);
-    RunPair bestDownload = medianPair(times[2], times[3]);
+    RunPair fileList = medianPair(fileListTimes[0], fileListTimes[1]);
+    RunPair bestDownload = medianPair(bestDownloadTimes[0], bestDownloadTimes[1]);
     result.fileListFloor = fileList.floor;
     result.fileList = fileList.measured;
     result.bestDownloadFloor = bestDownload.floor;
@@ -971,7 +974,8 @@ int main(int argc, char** argv) {
     if (!filesOnly) benchmarkBatch();
     printTable();
     std::printf("\ntimes (a): CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
-    std::printf("times (c): CPU time of the run, of nine taken in turn with their floor, whose ratio is the median\n");
+    std::printf("times (c): CPU time of the run, of nine taken in turn with their floor (each command in a turn of\n");
+    std::printf("           its own), whose ratio is the median\n");
     std::printf("floor (a): readFileList: reading the list file whole and listing its directory once (with sizes\n");
     std::printf("           and dates); sort: the indices of the same names sorted with strcasecmp; save: a\n");
     std::printf("           fresh copy of the saved bytes in memory, written into a new file with an fsync and\n");
