@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "areas/filelist.h"
 #include "areas/filetable.h"
@@ -46,6 +47,23 @@ void layOutEntry(const FileRecord& record, std::string_view lineEnd, Put put) {
     }
 }
 
+// Calls `each` for every entry of the table in order. A sort leaves the
+// entries' descriptions scattered over memory: each is fetched some entries
+// ahead, so that it has arrived when its turn comes.
+template <typename Each>
+void forEachEntry(Each each) {
+    constexpr std::size_t ahead = 32;
+    const std::vector<FileRecord>& entries = fileTable.entries;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (k + ahead < entries.size()) {
+            const std::string& description = entries[k + ahead].description;
+            __builtin_prefetch(description.data());
+            if (description.size() > 64) __builtin_prefetch(description.data() + 64);
+        }
+        each(entries[k]);
+    }
+}
+
 // The most bytes the lines of an entry can take: its name in its field,
 // every byte of its description, and for each separator instead of its byte
 // a line end and " >".
@@ -54,17 +72,18 @@ std::size_t mostEntryBytes(const FileRecord& record) {
 }
 
 // The bytes of the whole table as a save writes them, in a buffer of their
-// own. The room is worked out from the entries first (with some to spare for
-// the further lines of descriptions, and with room for the largest entry
-// beyond it), so that the bytes are put in place once and, but for lists
-// full of short further lines, never copied as the text grows; only the
-// room the text takes is ever touched.
+// own.
 struct ListBytes {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     std::string_view view() const { return {bytes.get(), size}; }
 };
 
+// The room is worked out from the lengths of the entries alone (with some to
+// spare for the further lines of descriptions, and the room of the largest
+// entry beyond that), so that the bytes are put in place in one pass over
+// the descriptions and are copied only when a list full of short further
+// lines outgrows it. Only the room the text takes is ever touched.
 ListBytes listBytes() {
     std::size_t room = 0, largest = 0;
     for (const FileRecord& record : fileTable.entries) {
@@ -73,9 +92,9 @@ ListBytes listBytes() {
     }
     room += largest;
     ListBytes list{std::make_unique_for_overwrite<char[]>(room), 0};
-    for (const FileRecord& record : fileTable.entries) {
+    forEachEntry([&](const FileRecord& record) {
         if (room - list.size < mostEntryBytes(record)) {
-            room *= 2;
+            room *= 2;   // at least the largest entry's room beyond what is written
             std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(room);
             std::memcpy(larger.get(), list.bytes.get(), list.size);
             list.bytes = std::move(larger);
@@ -86,7 +105,7 @@ ListBytes listBytes() {
             out += piece.size();
         });
         list.size = static_cast<std::size_t>(out - list.bytes.get());
-    }
+    });
     return list;
 }
 

@@ -295,6 +295,24 @@ TEST_F(ListFileTest, AListThatCannotBeHeldWholeIsLoadedAsFarAsItFitsAndNeverSave
     EXPECT_EQ(fileTable.damage, ListDamage::None);
 }
 
+// The text a save writes is set aside from the entries' lengths; a list of
+// many short further lines outgrows that room and still comes out whole, as
+// the entries' lines laid out one by one.
+TEST_F(ListFileTest, AListOfManyShortFurtherLinesIsWrittenWhole) {
+    std::string description = "x";
+    for (int line = 0; line < 40; ++line) description += static_cast<char>(LineSeparator) + std::string("y");
+    std::string expected;
+    clearFileTable();
+    for (int slot = 0; slot < 3000; ++slot) {
+        setSlot(slot, {slot % 7 == 0 ? "" : "F" + std::to_string(slot) + ".ZIP", description,
+                       slot % 7 == 0 ? Comment : 0, 0});
+        appendEntryLines(expected, slotRecord(slot), "\r\n");
+    }
+    // Some 200 bytes an entry, where their lengths promise some 110.
+    EXPECT_EQ(expected.size(), 2571u * (13 + 3 + 40 * 5) + 429u * (4 + 40 * 4));
+    EXPECT_EQ(fileListText(), expected);
+}
+
 // The heads that scanAreaListHeads hands over: name and description's first line.
 std::vector<std::pair<std::string, std::string>> heads;
 void takeHead(std::string_view name, std::string_view firstLine, void*) { heads.emplace_back(name, firstLine); }
