@@ -5,10 +5,11 @@
 //      directories, against reading that file and listing that directory once;
 //      sorting the 100,000 entries by name, against sorting the indices of
 //      their names with strcasecmp; saving them (F2), against the least a save
-//      can do (laying the bytes out in memory, writing them into a new file
-//      with an fsync and renaming it over the old); the peak memory of loading
-//      each list (and the real list BFDS_FILES.BBS), each in a process of its
-//      own, for 100,000 entries against twice the list file and 4 MB;
+//      can do (laying the bytes out in memory of their own, writing them into
+//      a new file with an fsync and renaming it over the old); the peak
+//      memory of loading each list (and the real list BFDS_FILES.BBS), each in
+//      a process of its own, for 100,000 entries against twice the list file
+//      and 4 MB;
 //  (b) the bytes the terminal backend (xterm-256color, output to a file) sends
 //      for a full redraw of the browser on the 2,048-entry list, one Down and
 //      one PgDn;
@@ -470,10 +471,11 @@ void benchmarkSortByName(const std::string& dir) {
 }
 
 // The least a save of the list can do: lay its bytes out in memory of their
-// own (here one copy of them, made afresh), write them into a new file beside
-// the list with an fsync, and rename that over the file it replaces, whose
-// pages are then freed. A save never writes over the list in place, so that
-// the list is never lost; and safewrite writes a file from its whole bytes.
+// own (here one copy of them into a block set aside for it), write them into
+// a new file beside the list with an fsync, and rename that over the file it
+// replaces, whose pages are then freed. A save never writes over the list in
+// place, so that the list is never lost; and safewrite writes a file from its
+// whole bytes.
 void copyWriteAndRename(const std::string& bytes, const std::string& path) {
     std::unique_ptr<char[]> copy = std::make_unique_for_overwrite<char[]>(bytes.size());
     std::memcpy(copy.get(), bytes.data(), bytes.size());
@@ -978,7 +980,7 @@ int main(int argc, char** argv) {
     std::printf("           its own), whose ratio is the median\n");
     std::printf("floor (a): readFileList: reading the list file whole and listing its directory once (with sizes\n");
     std::printf("           and dates); sort: the indices of the same names sorted with strcasecmp; save: a\n");
-    std::printf("           fresh copy of the saved bytes in memory, written into a new file with an fsync and\n");
+    std::printf("           copy of the saved bytes in memory of its own, written into a new file with an fsync and\n");
     std::printf("           renamed over the earlier one (a save never writes over the list in place)\n");
     std::printf("memory (a): the 100,000 entries within twice the list file and 4 MB that do not grow\n");
     std::printf("floor (c): FileList: reading every list file, listing every download directory once and writing\n");
