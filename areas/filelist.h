@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 struct AreaRecord;
 struct FileRecord;
 
@@ -27,10 +31,19 @@ inline ListLine kindOfListLine(std::string_view line) {
     if (line[0] != ' ') return ListLine::File;
     return line.size() >= 2 && line[1] == '>' ? ListLine::Continuation : ListLine::Comment;
 }
-// The name of a file line: everything before its first blank. (Names are
-// short: a plain loop finds the blank sooner than a search call would.)
+// The name of a file line: everything before its first blank. Names are
+// short: the first sixteen bytes are looked at at once, and a longer name a
+// byte at a time (a search call would take longer than either).
 inline std::string_view nameOfFileLine(std::string_view line) {
     std::size_t end = 0;
+#if defined(__SSE2__)
+    if (line.size() >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+        int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        if (blanks != 0) return line.substr(0, static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(blanks))));
+        end = 16;
+    }
+#endif
     while (end < line.size() && line[end] != ' ') ++end;
     return line.substr(0, end);
 }
