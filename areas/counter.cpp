@@ -8,10 +8,7 @@ bool isCounterText(char ch) { return ch == ' ' || ch == '+' || ch == '-' || (ch 
 
 }  // namespace
 
-bool opensDownloadCounter(char first) {
-    unsigned char open = counterOpen();
-    return open != 0 && static_cast<unsigned char>(first) == open;
-}
+bool opensDownloadCounter(char first) { return opensCounterWith(counterOpen(), first); }
 
 std::size_t downloadCounterLength(std::string_view description) {
     if (description.empty() || !opensDownloadCounter(description[0])) return 0;

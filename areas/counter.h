@@ -11,6 +11,11 @@
 // description begins with one there, an empty one neither. BestDownload reads
 // a count from every description this is true for.
 bool opensDownloadCounter(char first);
+// The same with the opening character given, for callers that read it once
+// for many descriptions.
+constexpr bool opensCounterWith(unsigned char open, char first) {
+    return open != 0 && static_cast<unsigned char>(first) == open;
+}
 
 // The length of the counter that a description begins with: the opening
 // character, blanks, then nothing but blanks, digits and signs up to the

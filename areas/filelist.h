@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 struct AreaRecord;
 struct FileRecord;
 
@@ -22,9 +26,27 @@ constexpr size_t nameFiller(size_t nameLength) {
 // to the entry before it, every other line is a comment; an empty line is
 // read as a comment of one blank.
 enum class ListLine { File, Continuation, Comment };
-ListLine kindOfListLine(std::string_view line);
-// The name of a file line: everything before its first blank.
-std::string_view nameOfFileLine(std::string_view line);
+inline ListLine kindOfListLine(std::string_view line) {
+    if (line.empty()) return ListLine::Comment;
+    if (line[0] != ' ') return ListLine::File;
+    return line.size() >= 2 && line[1] == '>' ? ListLine::Continuation : ListLine::Comment;
+}
+// The name of a file line: everything before its first blank. Names are
+// short: the first sixteen bytes are looked at at once, and a longer name a
+// byte at a time (a search call would take longer than either).
+inline std::string_view nameOfFileLine(std::string_view line) {
+    std::size_t end = 0;
+#if defined(__SSE2__)
+    if (line.size() >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+        int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        if (blanks != 0) return line.substr(0, static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(blanks))));
+        end = 16;
+    }
+#endif
+    while (end < line.size() && line[end] != ' ') ++end;
+    return line.substr(0, end);
+}
 
 // Told the number of each line of a list before the line is read, once the
 // list is open (the browser shows it).
@@ -47,6 +69,15 @@ using EntryTaker = void (*)(FileRecord& entry, void* context);
 enum class EntryFacts { SizesAndDates, ListTextOnly };
 int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, void* context,
                    EntryFacts facts = EntryFacts::SizesAndDates);
+// Reads the area's list as streamAreaList does with ListTextOnly, for callers
+// that need only the start of each entry: each entry's name (empty for a
+// comment) and the first line of its description as the table would hold it
+// go to takeHead as soon as its line is read, as views valid for that call.
+// Nothing is kept; continuation lines are only measured, so that a list that
+// could not be held whole is told as streamAreaList tells it. Returns the
+// number of entries.
+using EntryHeadTaker = void (*)(std::string_view name, std::string_view firstLine, void* context);
+int scanAreaListHeads(const AreaRecord& area, EntryHeadTaker takeHead, void* context);
 
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".
 std::string listFilePath(const char* downloadPath, const char* fileListPath);
@@ -56,12 +87,13 @@ std::string backupFilePath(const char* downloadPath, const char* fileListPath, i
 // carries that name (FA12.BAK); its backup then goes beside it with ".BAK"
 // added.
 std::string backupPathInUse(const char* downloadPath, const char* fileListPath, int areaNumber);
-// The lines of one entry in the FILES.BBS layout, each ended by "\n": a file
-// entry's name in its field and the first description line, every further
-// line after " >"; a comment's lines each after a blank. Separators at the
-// end of a description give no lines.
-void appendEntryLines(std::string& text, const FileRecord& record);
-// The text of the whole table in the FILES.BBS layout, lines ended by "\n".
+// The lines of one entry in the FILES.BBS layout, each ended by lineEnd: a
+// file entry's name in its field and the first description line, every
+// further line after " >"; a comment's lines each after a blank. Separators
+// at the end of a description give no lines.
+void appendEntryLines(std::string& text, const FileRecord& record, std::string_view lineEnd = "\n");
+// The text of the whole table in the FILES.BBS layout, as a save writes it:
+// every line ended by CR LF.
 std::string fileListText();
 
 // Changing the list of an area that is not loaded (the destination of a copy).

@@ -15,11 +15,15 @@
 namespace {
 
 struct ListReading {
-    const DirectoryListing& listing;   // the download directory: sizes and dates
+    const DirectoryListing* listing = nullptr;   // the download directory: sizes and dates
     EntryTaker takeEntry = nullptr;    // set: each complete entry goes there, not into the table
-    void* context = nullptr;           // what takeEntry is handed with each entry
+    EntryHeadTaker takeHead = nullptr; // set: only each entry's head goes there, nothing is kept
+    void* context = nullptr;           // what takeEntry or takeHead is handed with each entry
     int handedOver = 0;
     bool started = false;   // an entry has begun: continuation lines belong to it
+    // With takeHead: the length the current entry's description would have,
+    // its continuation lines joined, up to the limit.
+    std::size_t descriptionLength = 0;
 };
 
 // The first cause met is the one the sysop is told.
@@ -59,19 +63,38 @@ void limitDescription(std::string& description) {
     }
 }
 
-bool takeFileLine(ListReading& reading, std::string_view line) {
-    if (!beginEntry(reading)) return false;
-    std::size_t space = line.find(' ');
-    std::string_view name = nameOfFileLine(line);
-    // A name alone gets the placeholder text, whatever the name's length.
-    std::string_view description;
-    if (space == std::string_view::npos) {
-        description = settings.noDescText;
-    } else {
-        description = line.substr(space);
-        std::size_t leadingSpaces = std::min(description.find_first_not_of(' '), description.size());
-        description.remove_prefix(std::min(nameFiller(name.size()), leadingSpaces));
+// The head of an entry (its name, empty for a comment, and its
+// description's first line, cut to the limit) goes to takeHead at once;
+// its continuation lines are only measured.
+bool handOverHead(ListReading& reading, std::string_view name, std::string_view description) {
+    reading.started = true;
+    reading.descriptionLength = description.size();
+    if (description.size() > static_cast<std::size_t>(DescriptionLimit)) {
+        description = description.substr(0, DescriptionLimit);
+        reading.descriptionLength = DescriptionLimit;
+        markDamaged(ListDamage::LongDescription);
     }
+    reading.takeHead(name, description, reading.context);
+    ++reading.handedOver;
+    return true;
+}
+
+// The first line of a file entry's description: what follows the name and
+// the blanks of its field. A name alone gets the placeholder text, whatever
+// the name's length.
+std::string_view firstDescriptionLine(std::string_view line, std::string_view name) {
+    if (name.size() == line.size()) return settings.noDescText;
+    // As many of the blanks after the name as the writer puts there.
+    std::size_t start = name.size(), most = std::min(name.size() + nameFiller(name.size()), line.size());
+    while (start < most && line[start] == ' ') ++start;
+    return line.substr(start);
+}
+
+bool takeFileLine(ListReading& reading, std::string_view line) {
+    std::string_view name = nameOfFileLine(line);
+    std::string_view description = firstDescriptionLine(line, name);
+    if (reading.takeHead) return handOverHead(reading, name, description);
+    if (!beginEntry(reading)) return false;
 
     // A new slot's strings are empty (and may hold memory from an earlier list).
     FileRecord& record = currentSlot();
@@ -79,25 +102,45 @@ bool takeFileLine(ListReading& reading, std::string_view line) {
     record.description.append(description);
     limitDescription(record.description);
     record.flags = 0;
-    const FoundFile* found = reading.listing.find(record.name);
+    const FoundFile* found = reading.listing->find(record.name);
     record.size = found ? found->size : 0;
     record.date = found ? found->fatDate : 0;
     return true;
 }
 
+// A continuation line adds a separator and the text after " >": the
+// description grows by one character less than the line's length.
 void takeContinuationLine(ListReading& reading, std::string_view line) {
     if (!reading.started) return;   // nothing to belong to
+    if (reading.takeHead) {
+        std::size_t joined = reading.descriptionLength + line.size() - 1;
+        if (joined > static_cast<std::size_t>(DescriptionLimit)) markDamaged(ListDamage::LongDescription);
+        reading.descriptionLength = std::min(joined, static_cast<std::size_t>(DescriptionLimit));
+        return;
+    }
     std::string& description = currentSlot().description;
     if (description.size() >= static_cast<std::size_t>(DescriptionLimit)) {
         markDamaged(ListDamage::LongDescription);
         return;
     }
+    std::string_view added = line.substr(2, DescriptionLimit - description.size());
+    std::size_t length = description.size() + 1 + added.size();
+    if (length > description.capacity()) {
+        // Grown to its length: a string that grows by itself doubles its
+        // room, which would leave the descriptions of a list held whole a
+        // good part larger than their text.
+        std::string grown;
+        grown.reserve(length);
+        grown += description;
+        description.swap(grown);
+    }
     description += static_cast<char>(LineSeparator);
-    description.append(line.substr(2, DescriptionLimit - description.size() + 1));
+    description += added;
     limitDescription(description);
 }
 
 bool takeCommentLine(ListReading& reading, std::string_view line) {
+    if (reading.takeHead) return handOverHead(reading, {}, line.substr(1));
     if (!beginEntry(reading)) return false;
     FileRecord& record = currentSlot();
     record.flags = CommentLineFlag;
@@ -125,14 +168,6 @@ bool takeLine(ListReading& reading, std::string_view line, bool holdsZero) {
 
 }  // namespace
 
-ListLine kindOfListLine(std::string_view line) {
-    if (line.empty()) return ListLine::Comment;
-    if (line[0] != ' ') return ListLine::File;
-    return line.size() >= 2 && line[1] == '>' ? ListLine::Continuation : ListLine::Comment;
-}
-
-std::string_view nameOfFileLine(std::string_view line) { return line.substr(0, line.find(' ')); }
-
 int readFileList(int areaPosition, LineProgress progress) {
     AreaRecord area;
     if (!readAreaRecord(areaPosition, area)) {
@@ -144,10 +179,23 @@ int readFileList(int areaPosition, LineProgress progress) {
 
 namespace {
 
-// Reads the area's list into the table or, with takeEntry, entry by entry to
-// takeEntry; returns the number of entries.
-int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry, void* context,
-             EntryFacts facts) {
+// A list held whole gets its sizes and dates after it is read, in one
+// reading of the download directory that keeps nothing but what it finds
+// for the table: a listing of the directory and the table would take
+// memory side by side.
+void findSizesAndDates(const AreaRecord& area) {
+    auto nameAt = [](std::size_t slot, void*) { return std::string_view(fileTable.entries[slot].name); };
+    auto found = [](std::size_t slot, const FoundFile& file, void*) {
+        FileRecord& record = fileTable.entries[slot];
+        record.size = file.size;
+        record.date = file.fatDate;
+    };
+    findNamesInDirectory(area.downloadPath, fileTable.entries.size(), nameAt, found, nullptr);
+}
+
+// Reads the area's list into the table or, with a taker in `reading`, entry
+// by entry to that taker; returns the number of entries.
+int readList(const AreaRecord& area, LineProgress progress, ListReading& reading, EntryFacts facts) {
     clearFileTable();
     TextReader reader(listFilePath(area.downloadPath, area.fileListPath));
     if (!reader.isOpen()) {
@@ -160,14 +208,15 @@ int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry
         return 0;
     }
 
-    // Sizes and dates come from one listing of the download directory, read
-    // before the list: each file line gets its size and date as it is read,
-    // with no second pass. The listing keeps its memory from area to area.
+    // Entries handed over one by one get their sizes and dates from one
+    // listing of the download directory, read before the list: each file
+    // line gets its size and date as it is read. The listing keeps its
+    // memory from area to area (a batch run reads one per area).
     static DirectoryListing listing;
     static const DirectoryListing nothingListed;
-    bool listed = facts == EntryFacts::SizesAndDates;
+    bool listed = facts == EntryFacts::SizesAndDates && reading.takeEntry;
     if (listed) listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
-    ListReading reading{listed ? listing : nothingListed, takeEntry, context};
+    reading.listing = listed ? &listing : &nothingListed;
     std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
         if (progress) progress(lineNumber);
@@ -177,7 +226,11 @@ int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry
     }
     if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
     if (reader.readFailed()) markDamaged(ListDamage::ReadError);
-    if (!takeEntry) return static_cast<int>(fileTable.entries.size());
+    if (reading.takeHead) return reading.handedOver;
+    if (!reading.takeEntry) {
+        if (facts == EntryFacts::SizesAndDates) findSizesAndDates(area);
+        return static_cast<int>(fileTable.entries.size());
+    }
 
     if (!fileTable.entries.empty()) handOverEntry(reading);
     ListDamage damage = fileTable.damage;
@@ -189,9 +242,20 @@ int readList(const AreaRecord& area, LineProgress progress, EntryTaker takeEntry
 }  // namespace
 
 int readAreaList(const AreaRecord& area, LineProgress progress) {
-    return readList(area, progress, nullptr, nullptr, EntryFacts::SizesAndDates);
+    ListReading reading;
+    return readList(area, progress, reading, EntryFacts::SizesAndDates);
 }
 
 int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, void* context, EntryFacts facts) {
-    return readList(area, nullptr, takeEntry, context, facts);
+    ListReading reading;
+    reading.takeEntry = takeEntry;
+    reading.context = context;
+    return readList(area, nullptr, reading, facts);
+}
+
+int scanAreaListHeads(const AreaRecord& area, EntryHeadTaker takeHead, void* context) {
+    ListReading reading;
+    reading.takeHead = takeHead;
+    reading.context = context;
+    return readList(area, nullptr, reading, EntryFacts::ListTextOnly);
 }

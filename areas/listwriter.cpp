@@ -1,14 +1,23 @@
 // The FILES.BBS writer. A save never loses the list: the new list is written
 // beside it and flushed to disk, the old list is kept as the backup, and the
 // new file then replaces the list in one rename.
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "os/safewrite.h"
 
-void appendEntryLines(std::string& text, const FileRecord& record) {
+namespace {
+
+// Lays out the lines of one entry, handing each piece of text to `put` in
+// order. The one place of the layout that appendEntryLines describes.
+template <typename Put>
+void layOutEntry(const FileRecord& record, std::string_view lineEnd, Put put) {
     const bool comment = isCommentLine(record);
     std::string_view description = record.description;
     // Separators at the end give no lines: an empty further line at the end
@@ -17,35 +26,100 @@ void appendEntryLines(std::string& text, const FileRecord& record) {
     while (!description.empty() && description.back() == static_cast<char>(LineSeparator))
         description.remove_suffix(1);
     if (comment) {
-        text += ' ';
+        put(" ");
     } else {
-        text += record.name;
-        text.append(nameFiller(record.name.size()), ' ');
+        static constexpr char blanks[NameFieldWidth + 1] = "             ";
+        put(record.name);
+        put(std::string_view(blanks, nameFiller(record.name.size())));
     }
     size_t separator = description.find(static_cast<char>(LineSeparator));
-    text += description.substr(0, separator);
-    text += '\n';
+    put(description.substr(0, separator));
+    put(lineEnd);
     while (separator != std::string_view::npos) {
         description.remove_prefix(separator + 1);
         // A comment's further line is written as a comment line, unless it
         // begins with ">": that line would read back as a continuation
         // without its ">", so it is written as one and keeps it.
-        text += comment && description.front() != '>' ? " " : " >";
+        put(comment && description.front() != '>' ? " " : " >");
         separator = description.find(static_cast<char>(LineSeparator));
-        text += description.substr(0, separator);
-        text += '\n';
+        put(description.substr(0, separator));
+        put(lineEnd);
     }
 }
 
-std::string fileListText() {
-    std::string text;
-    for (const FileRecord& record : fileTable.entries) appendEntryLines(text, record);
-    return text;
+// Calls `each` for every entry of the table in order. A sort leaves the
+// entries' descriptions scattered over memory: each is fetched some entries
+// ahead, so that it has arrived when its turn comes.
+template <typename Each>
+void forEachEntry(Each each) {
+    constexpr std::size_t ahead = 32;
+    const std::vector<FileRecord>& entries = fileTable.entries;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (k + ahead < entries.size()) {
+            const std::string& description = entries[k + ahead].description;
+            __builtin_prefetch(description.data());
+            if (description.size() > 64) __builtin_prefetch(description.data() + 64);
+        }
+        each(entries[k]);
+    }
 }
+
+// The most bytes the lines of an entry can take: its name in its field,
+// every byte of its description, and for each separator instead of its byte
+// a line end and " >".
+std::size_t mostEntryBytes(const FileRecord& record) {
+    return std::max(record.name.size() + 1, NameFieldWidth) + 4 * record.description.size() + 2;
+}
+
+// The bytes of the whole table as a save writes them, in a buffer of their
+// own.
+struct ListBytes {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::string_view view() const { return {bytes.get(), size}; }
+};
+
+// The room is worked out from the lengths of the entries alone (with some to
+// spare for the further lines of descriptions, and the room of the largest
+// entry beyond that), so that the bytes are put in place in one pass over
+// the descriptions and are copied only when a list full of short further
+// lines outgrows it. Only the room the text takes is ever touched.
+ListBytes listBytes() {
+    std::size_t room = 0, largest = 0;
+    for (const FileRecord& record : fileTable.entries) {
+        room += NameFieldWidth + record.name.size() + record.description.size() + record.description.size() / 8 + 2;
+        largest = std::max(largest, mostEntryBytes(record));
+    }
+    room += largest;
+    ListBytes list{std::make_unique_for_overwrite<char[]>(room), 0};
+    forEachEntry([&](const FileRecord& record) {
+        if (room - list.size < mostEntryBytes(record)) {
+            room *= 2;   // at least the largest entry's room beyond what is written
+            std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(room);
+            std::memcpy(larger.get(), list.bytes.get(), list.size);
+            list.bytes = std::move(larger);
+        }
+        char* out = list.bytes.get() + list.size;
+        layOutEntry(record, "\r\n", [&out](std::string_view piece) {
+            std::memcpy(out, piece.data(), piece.size());
+            out += piece.size();
+        });
+        list.size = static_cast<std::size_t>(out - list.bytes.get());
+    });
+    return list;
+}
+
+}  // namespace
+
+void appendEntryLines(std::string& text, const FileRecord& record, std::string_view lineEnd) {
+    layOutEntry(record, lineEnd, [&text](std::string_view piece) { text += piece; });
+}
+
+std::string fileListText() { return std::string(listBytes().view()); }
 
 bool writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber) {
     if (fileTable.damage != ListDamage::None) return false;
     const std::string listPath = listFilePath(downloadPath, fileListPath);
     const std::string backupPath = backupPathInUse(downloadPath, fileListPath, areaNumber);
-    return replaceTextFile(listPath, backupPath, fileListText());
+    return replaceFileBytes(listPath, backupPath, listBytes().view());
 }

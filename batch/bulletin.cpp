@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "config/bbsconfig.h"
 #include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/counter.h"
 #include "areas/filelist.h"
-#include "areas/filetable.h"
 #include "batch/output.h"
 #include "batch/run.h"
 #include "console/cp437.h"
@@ -18,7 +18,7 @@
 namespace {
 
 // Puts an entry at place index `at` (0-based), moving the places below it down.
-void enterAt(TopDownloadEntry (&places)[TopDownloadPlaces], int at, const std::string& name, uint32_t downloads,
+void enterAt(TopDownloadEntry (&places)[TopDownloadPlaces], int at, std::string_view name, uint32_t downloads,
              int32_t area) {
     for (int place = TopDownloadPlaces - 1; place > at; --place)
         places[place] = places[place - 1];
@@ -75,35 +75,61 @@ struct Bulletin {
     }
 };
 
-// readDownloadCount, made inline in the ranking of every entry of every area.
-[[gnu::always_inline]] inline bool countAtStart(const char* description, uint32_t& count) {
-    if (!opensDownloadCounter(description[0]))
+// readDownloadCount with the BBS's counter characters given, made inline in
+// the ranking of every entry of every area.
+[[gnu::always_inline]] inline bool countAtStart(std::string_view description, unsigned char open, unsigned char close,
+                                                uint32_t& count) {
+    if (description.empty() || !opensCounterWith(open, description[0]))
         return false;
-    char close = static_cast<char>(counterClose());
-    const char* text = description + 1;
-    while (*text == ' ')
-        ++text;
     // The count ends at the closing character or the end of the text. Sign
     // and digits stop at any other character anyway, so the closing one is
     // looked for only when it could be taken for a sign or a digit.
-    const char* end = nullptr;   // none: the count runs to the first other character
-    if ((close >= '0' && close <= '9') || close == '+' || close == '-')
-        end = std::strchr(text, close);
-    auto inCount = [end](const char* at) { return end == nullptr || at < end; };
+    const char* text = description.data() + 1;
+    const char* end = description.data() + description.size();
+    while (text < end && *text == ' ')
+        ++text;
+    if ((close >= '0' && close <= '9') || close == '+' || close == '-') {
+        const void* closing = std::memchr(text, close, static_cast<std::size_t>(end - text));
+        if (closing) end = static_cast<const char*>(closing);
+    }
     bool negative = false;
-    if (inCount(text) && (*text == '+' || *text == '-')) {
+    if (text < end && (*text == '+' || *text == '-')) {
         negative = *text == '-';
         ++text;
     }
     uint32_t value = 0;
-    for (; inCount(text) && *text >= '0' && *text <= '9'; ++text)
+    for (; text < end && *text >= '0' && *text <= '9'; ++text)
         value = value * 10u + static_cast<uint32_t>(*text - '0');
     count = negative ? 0u - value : value;
     return true;
 }
 
+// Puts an entry whose count beats the last place at its place.
+void enterDownloads(DownloadRanking& ranking, std::string_view name, uint32_t count) {
+    for (int place = 0; place < TopDownloadPlaces; ++place) {
+        if (ranking.places[place].downloads < count) {
+            enterAt(ranking.places, place, name, count, ranking.areaNumber);
+            return;
+        }
+    }
+}
+
+// rankEntryDownloads, made inline in the ranking of every entry of every area.
+[[gnu::always_inline]] inline void rankDownloads(DownloadRanking& ranking, std::string_view name,
+                                                 std::string_view description) {
+    uint32_t count = 0;
+    if (!countAtStart(description, ranking.counterOpen, ranking.counterClose, count))
+        return;
+    // The places are in falling order: a count that does not beat the last
+    // one beats none.
+    if (count > ranking.places[TopDownloadPlaces - 1].downloads)
+        enterDownloads(ranking, name, count);
+}
+
 // Ranks one entry of the area that rankAreaEntries reads.
-void rankStreamedEntry(BatchRun& run, FileRecord& entry) { rankEntryDownloads(run.downloads, entry); }
+void rankScannedEntry(std::string_view name, std::string_view description, void* ranking) {
+    rankDownloads(*static_cast<DownloadRanking*>(ranking), name, description);
+}
 
 }  // namespace
 
@@ -115,29 +141,23 @@ void clearDownloadRanking(DownloadRanking& ranking) {
     }
 }
 
-bool readDownloadCount(const char* description, uint32_t& count) { return countAtStart(description, count); }
+bool readDownloadCount(const char* description, uint32_t& count) {
+    return countAtStart(description, counterOpen(), counterClose(), count);
+}
 
 int rankAreaEntries(BatchRun& run, const AreaRecord& area) {
     startAreaRanking(run.downloads, area);
-    return streamAreaIntoRun<rankStreamedEntry>(run, area, EntryFacts::ListTextOnly);
+    return scanAreaListHeads(area, rankScannedEntry, &run.downloads);
 }
 
-void startAreaRanking(DownloadRanking& ranking, const AreaRecord& area) { ranking.areaNumber = area.areaNumber; }
+void startAreaRanking(DownloadRanking& ranking, const AreaRecord& area) {
+    ranking.areaNumber = area.areaNumber;
+    ranking.counterOpen = counterOpen();
+    ranking.counterClose = counterClose();
+}
 
-void rankEntryDownloads(DownloadRanking& ranking, const FileRecord& entry) {
-    uint32_t count = 0;
-    if (!countAtStart(entry.description.c_str(), count))
-        return;
-    // The places are in falling order: a count that does not beat the last
-    // one beats none.
-    if (count <= ranking.places[TopDownloadPlaces - 1].downloads)
-        return;
-    for (int place = 0; place < TopDownloadPlaces; ++place) {
-        if (ranking.places[place].downloads < count) {
-            enterAt(ranking.places, place, entry.name, count, ranking.areaNumber);
-            return;
-        }
-    }
+void rankEntryDownloads(DownloadRanking& ranking, std::string_view name, std::string_view description) {
+    rankDownloads(ranking, name, description);
 }
 
 void writeDownloadBulletin(BatchRun& run, const char* baseName) {

@@ -3,16 +3,21 @@
 //
 //  (a) readFileList of a FILES.BBS of 2,048 and of 100,000 entries with their
 //      directories, against reading that file and listing that directory once;
-//      sorting 100,000 entries by name against loading them; the peak memory
-//      of loading each list (and the real list BFDS_FILES.BBS), each in a
-//      process of its own;
+//      sorting the 100,000 entries by name, against sorting the indices of
+//      their names with strcasecmp; saving them (F2), against the least a save
+//      can do (laying the bytes out in memory of their own, writing them into
+//      a new file with an fsync and renaming it over the old); the peak
+//      memory of loading each list (and the real list BFDS_FILES.BBS), each in
+//      a process of its own, for 100,000 entries against twice the list file
+//      and 4 MB;
 //  (b) the bytes the terminal backend (xterm-256color, output to a file) sends
 //      for a full redraw of the browser on the 2,048-entry list, one Down and
 //      one PgDn, and for Alt-I over 30 ZIP archives (made by the real zip);
 //  (c) FileList and BestDownload on a synthetic BBS of 200 areas x 2,000
-//      files, against reading every FILES.BBS, listing every download
-//      directory once and writing as many bytes as the command writes; the
-//      peak memory of the program as the BBS grows;
+//      files, against reading every FILES.BBS and writing as many bytes as
+//      the command writes (for FileList also listing every download
+//      directory once; BestDownload lists none); the peak memory of the
+//      program as the BBS grows;
 //  (d) in the temporary directory on disk: Alt-D of 2,500, 5,000 and 10,000
 //      files whose list names them in another case than the disk, against
 //      unlinking them; Alt-C of 200 files into an area of 20,000, against
@@ -22,7 +27,8 @@
 // Times are CPU time (user + system) of this process, with floor and measured
 // runs taken in turn: the machine is shared, and wall-clock time would mostly
 // measure what else runs on it. (a) keeps the fastest of each; the long runs
-// of (c) keep the run whose ratio to the floor run beside it is the median.
+// of (c) keep the run whose ratio to the floor run beside it is the median,
+// each command taken in a turn of its own with its floor.
 //
 // The BBSes are laid out in a temporary directory (in /dev/shm when there is
 // room) that is removed at the end. "morvanti-bench --areas N" makes the
@@ -30,6 +36,7 @@
 // alone and "--files" (d) alone (quick runs).
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,10 +49,12 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
+#include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "batch/batch.h"
@@ -437,23 +446,78 @@ ListLoad timeListLoad(const std::string& dir, int entries, int runs) {
     return result;
 }
 
-// Sorting 100,000 entries by name, goal: under 10x the time of loading them.
-// The list is laid out in name order, so each timed sort by name starts from
-// the order a sort by size left: a real reordering, not an already sorted list.
-void benchmarkSortByName(const std::string& dir, double loadSeconds) {
+// The floor of sorting by name: the indices of the names, held side by side
+// in a vector of their own, sorted with strcasecmp; nothing else worked out,
+// nothing moved.
+void sortIndicesWithStrcasecmp(const std::vector<std::string>& names) {
+    std::vector<int> indices(names.size());
+    for (size_t k = 0; k < names.size(); ++k) indices[k] = static_cast<int>(k);
+    std::sort(indices.begin(), indices.end(), [&names](int a, int b) {
+        return ::strcasecmp(names[static_cast<size_t>(a)].c_str(), names[static_cast<size_t>(b)].c_str()) < 0;
+    });
+}
+
+// Sorting 100,000 entries by name, against sorting the indices of the same
+// names with strcasecmp. The list is laid out in name order, so each timed
+// sort (and its floor) starts from the order a sort by size left: a real
+// reordering, not an already sorted list. The sort by size is a piece of its
+// own in the turn, untimed.
+void benchmarkSortByName(const std::string& dir) {
     const char* what = "(a) sort by name, 100,000 entries";
-    if (loadSeconds <= 0 || !enterBbs(dir) || readFileList(1, 0) != 100000) {
+    if (!enterBbs(dir) || readFileList(1, 0) != 100000) {
         addNoteRow(what, "the list did not load whole");
         return;
     }
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        sortFileTable('S');
-        best = std::min(best, cpuSecondsOf([] { sortFileTable('F'); }));
-    }
-    addTimeRow(what, best, loadSeconds, 10.0, "load");
+    sortFileTable('S');
+    std::vector<std::string> names;
+    for (const FileRecord& record : fileTable.entries)
+        if (!record.name.empty()) names.push_back(record.name);
+    std::vector<double> best = fastestInTurn(7, {[&names] { sortIndicesWithStrcasecmp(names); },
+                                                 [] { sortFileTable('F'); }, [] { sortFileTable('S'); }});
+    addTimeRow(what, best[1], best[0], 2.0, "strcasecmp");
 }
 
+// The least a save of the list can do: lay its bytes out in memory of their
+// own (here one copy of them into a block set aside for it), write them into
+// a new file beside the list with an fsync, and rename that over the file it
+// replaces, whose pages are then freed. A save never writes over the list in
+// place, so that the list is never lost; and safewrite writes a file from its
+// whole bytes.
+void copyWriteAndRename(const std::string& bytes, const std::string& path) {
+    std::unique_ptr<char[]> copy = std::make_unique_for_overwrite<char[]>(bytes.size());
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    const std::string temporary = path + ".new";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (::write(fd, copy.get(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
+    ::fsync(fd);
+    ::close(fd);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) std::perror("rename");
+}
+
+// F2 on the list of 100,000 entries (writeFileList: the list's text, a new
+// file flushed to the disk, the backup and the rename), against the least a
+// save can do (copyWriteAndRename).
+void benchmarkSave(const std::string& dir) {
+    const char* what = "(a) save of 100,000 entries (F2)";
+    AreaRecord area{};
+    if (!enterBbs(dir) || readFileList(1, 0) != 100000 || !readAreaRecord(1, area)) {
+        addNoteRow(what, "the list did not load whole");
+        return;
+    }
+    auto save = [&area] {
+        if (!writeFileList(area.downloadPath, area.fileListPath, area.areaNumber)) std::perror("writeFileList");
+    };
+    save();
+    save();   // the list and its backup are both saves now: each run replaces them alike
+    const std::string listPath = hostPath(listFilePath(area.downloadPath, area.fileListPath));
+    const std::string bytes = readHostFile(listPath);
+    const std::string floorPath = workDirectory + "/floor-save";
+    copyWriteAndRename(bytes, floorPath);
+    std::vector<double> best = fastestInTurn(7, {[&] { copyWriteAndRename(bytes, floorPath); }, save});
+    if (readHostFile(listPath) != bytes) return addNoteRow(what, "a save changed the saved list");
+    addTimeRow(what, best[1], best[0], 1.5, "copy+write");
+}
 
 void benchmarkListLoads() {
     std::string small = workDirectory + "/list";
@@ -474,11 +538,19 @@ void benchmarkListLoads() {
     else
         addNoteRow("(a) readFileList, 100,000 entries", "the list did not load whole");
 
-    benchmarkSortByName(large, largeLoad.load);
+    benchmarkSortByName(large);
+    benchmarkSave(large);
 
     if (smallMade) addMemoryRow("(a) peak memory, loading 2,048 entries", peakKbOfLoading(small), 10, false);
-    // No goal of its own: memory grows in proportion to the list.
-    if (largeMade) addMemoryRow("(a) peak memory, loading 100,000 entries", peakKbOfLoading(large), 0, false);
+    // Memory grows with the list: at most twice the list file, and a few MB
+    // that do not grow (the program itself, buffers).
+    if (largeMade) {
+        std::error_code error;
+        double listMb = static_cast<double>(fs::file_size(large + "/FILES/A0001/FILES.BBS", error)) / (1024.0 * 1024.0);
+        char what[80];
+        std::snprintf(what, sizeof what, "(a) peak memory, loading 100,000 entries (list %.1f MB)", listMb);
+        addMemoryRow(what, peakKbOfLoading(large), 2 * listMb + 4, false);
+    }
 
     // The real list of a BBS (6,249 entries), copied into the work directory.
     std::string real;
@@ -622,6 +694,12 @@ struct BatchResult {
     long peakKb = 0;
 };
 
+// The floor of BestDownload: reading every area's list file whole. The
+// ranking needs nothing from the download directories.
+void readListsFloor(const std::vector<AreaOnDisk>& areas) {
+    for (const AreaOnDisk& area : areas) readWholeFile(area.listFile);
+}
+
 BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCount, int runs) {
     BatchResult result;
     if (!makeBbs(dir, areaCount, fileCount) || !enterBbs(dir)) return result;
@@ -635,17 +713,19 @@ BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCou
     std::vector<size_t> bulletinBytes = {hostFileSize("TOP25D.ANS"), hostFileSize("TOP25D.ASC")};
     if (listBytes[0] < 1000 || bulletinBytes[1] < 1000) return result;
 
-    std::vector<std::vector<double>> times;
+    // Each command in a turn of its own with its floor, so that both run
+    // after the same kind of work: a floor run just after FileList would
+    // start from caches that FileList filled, and run slower than beside
+    // BestDownload.
+    std::vector<std::vector<double>> fileListTimes, bestDownloadTimes;
     withoutStdout([&] {
-        times = timesInTurn(runs, {
-                                      [&] { readFloor(areas); writeFloor(listBytes); },
-                                      [] { runBatchMode("FileList"); },
-                                      [&] { readFloor(areas); writeFloor(bulletinBytes); },
-                                      [] { runBatchMode("BestDownload"); },
-                                  });
+        fileListTimes = timesInTurn(runs, {[&] { readFloor(areas); writeFloor(listBytes); },
+                                           [] { runBatchMode("FileList"); }});
+        bestDownloadTimes = timesInTurn(runs, {[&] { readListsFloor(areas); writeFloor(bulletinBytes); },
+                                               [] { runBatchMode("BestDownload"); }});
     });
-    RunPair fileList = medianPair(times[0], times[1]);
-    RunPair bestDownload = medianPair(times[2], times[3]);
+    RunPair fileList = medianPair(fileListTimes[0], fileListTimes[1]);
+    RunPair bestDownload = medianPair(bestDownloadTimes[0], bestDownloadTimes[1]);
     result.fileListFloor = fileList.floor;
     result.fileList = fileList.measured;
     result.bestDownloadFloor = bestDownload.floor;
@@ -669,7 +749,7 @@ void benchmarkBatch() {
         return;
     }
     addTimeRow("(c) FileList, " + size, large.fileList, large.fileListFloor, 1.3);
-    addTimeRow("(c) BestDownload, " + size, large.bestDownload, large.bestDownloadFloor, 1.3);
+    addTimeRow("(c) BestDownload, " + size, large.bestDownload, large.bestDownloadFloor, 2.0);
     double grown = static_cast<double>(large.peakKb - small.peakKb) / 1024.0;
     char growth[32];
     std::snprintf(growth, sizeof growth, "%+.1f MB", grown);
@@ -951,10 +1031,16 @@ int main(int argc, char** argv) {
     if (!filesOnly) benchmarkBatch();
     printTable();
     std::printf("\ntimes (a): CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
-    std::printf("times (c): CPU time of the run, of nine taken in turn with their floor, whose ratio is the median\n");
-    std::printf("floor (a): reading the list file whole and listing its directory once (with sizes and dates)\n");
-    std::printf("floor (c): the same for every area, and writing as many bytes as the command writes\n");
-    std::printf("           (BestDownload needs no sizes or dates and lists no directory, so it runs below it)\n");
+    std::printf("times (c): CPU time of the run, of nine taken in turn with their floor (each command in a turn of\n");
+    std::printf("           its own), whose ratio is the median\n");
+    std::printf("floor (a): readFileList: reading the list file whole and listing its directory once (with sizes\n");
+    std::printf("           and dates); sort: the indices of the same names sorted with strcasecmp; save: a\n");
+    std::printf("           copy of the saved bytes in memory of its own, written into a new file with an fsync and\n");
+    std::printf("           renamed over the earlier one (a save never writes over the list in place)\n");
+    std::printf("memory (a): the 100,000 entries within twice the list file and 4 MB that do not grow\n");
+    std::printf("floor (c): FileList: reading every list file, listing every download directory once and writing\n");
+    std::printf("           as many bytes as the command writes; BestDownload: reading every list file and writing\n");
+    std::printf("           as many bytes as the command writes (the ranking needs no directory)\n");
     std::printf("times (d): CPU time of the run, of three taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (d): unlinkat of each file; copy_file_range of each file as cp does, and an fsync of each\n");
     std::printf("           (for Alt-C also appending each file's line to the list with an fsync, as a listed copy must)\n");

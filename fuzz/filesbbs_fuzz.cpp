@@ -16,15 +16,6 @@ namespace {
 
 const AreaSpec Area{"Uploads", 1, "C:\\FILES\\", "", 0, 0, false};
 
-std::string withCrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 bool save() { return writeFileList(Area.downloadPath.c_str(), Area.fileListPath.c_str(), Area.number); }
 
 }  // namespace
@@ -58,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     int again = readFileList(1, 0);
     FUZZ_CHECK(again > 0, "the saved list reads back empty");
-    FUZZ_CHECK(withCrLf(fileListText()) == firstSave, "the saved list reads back as another list");
+    FUZZ_CHECK(fileListText() == firstSave, "the saved list reads back as another list");
     FUZZ_CHECK(save(), "the saved list cannot be saved again");
     FUZZ_CHECK(readHostFile(list) == firstSave, "saving the saved list again changed it");
     return 0;

@@ -48,6 +48,21 @@ FILE* openFile(std::string_view dosPath, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+int openFileToRead(std::string_view dosPath) {
+    int fd = ::open(hostPath(dosPath).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info;
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 bool namesSameFile(std::string_view fileDosPath, std::string_view otherDosPath) {
     std::string file = hostPath(fileDosPath);
     std::string other = entryPath(hostPath(otherDosPath));

@@ -14,6 +14,11 @@
 // regular file is opened: for a directory errno is EISDIR, for another kind
 // of file EINVAL.
 FILE* openFile(std::string_view dosPath, const char* mode);
+// Opens a regular file for reading as a file descriptor; -1 when it cannot
+// be opened so, errno as for openFile. The kind of file is looked at through
+// the open descriptor (opened without waiting, so that a FIFO or a device
+// never holds the program up), so that what is read is what was looked at.
+int openFileToRead(std::string_view dosPath);
 
 // Whether `otherDosPath` names the file at fileDosPath itself: the same
 // directory entry, or the entry its symbolic links lead to.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "os/fatdate.h"
 #include "os/paths.h"
@@ -120,6 +121,26 @@ const FoundFile* DirectoryListing::find(std::string_view name) const {
     return best ? &dated(*best) : nullptr;
 }
 
+namespace {
+
+// The next normal file of an open directory, with its status: a regular
+// file or a link to one. Hidden names, directories and other kinds of file
+// are passed over, and so is every name that `wanted` turns down, without
+// being statted. false at the end of the directory.
+template <typename Wanted>
+bool nextNormalFile(DIR* dir, Wanted wanted, std::string_view& name, struct stat& info) {
+    while (dirent* found = ::readdir(dir)) {
+        name = found->d_name;
+        if (isHiddenName(name)) continue;
+        if (found->d_type != DT_REG && found->d_type != DT_LNK && found->d_type != DT_UNKNOWN) continue;
+        if (!wanted(name)) continue;
+        if (::fstatat(::dirfd(dir), found->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, ListingDetail detail) {
     listing.files.clear();
     listing.entries_.clear();
@@ -132,13 +153,9 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, Lis
     struct stat info;
     if (::fstat(::dirfd(dir), &info) == 0 && info.st_size > 0)
         listing.entries_.reserve(static_cast<std::size_t>(std::min<off_t>(info.st_size / 16, 1 << 20)));
-    // Only normal files are listed: regular files and links to them. Each is
-    // statted as soon as its name is read.
-    while (dirent* found = ::readdir(dir)) {
-        std::string_view name = found->d_name;
-        if (isHiddenName(name)) continue;
-        if (found->d_type != DT_REG && found->d_type != DT_LNK && found->d_type != DT_UNKNOWN) continue;
-        if (::fstatat(::dirfd(dir), found->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    // Each file is statted as soon as its name is read.
+    std::string_view name;
+    while (nextNormalFile(dir, [](std::string_view) { return true; }, name, info)) {
         Entry& entry = listing.entries_.emplace_back(name, nameHash(name));
         fillFileSize(info, entry.file);
         entry.modified = info.st_mtime;
@@ -159,5 +176,72 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, Lis
     for (const Entry& entry : listing.entries_) listing.files.push_back(listing.dated(entry));
     std::sort(listing.files.begin(), listing.files.end(),
               [](const FoundFile& a, const FoundFile& b) { return comesBefore(a.name, b.name); });
+    return true;
+}
+
+// The names are chained by hash as a listing chains the files: a table of
+// 4 bytes a bucket (a bucket a name) and 8 a name, whatever the names'
+// lengths. What a name has matched so far is a byte; the name of a file that
+// matches it in another spelling is kept (to compare the next one with) only
+// for the few names that have one.
+bool findNamesInDirectory(std::string_view dosDirectory, std::size_t nameCount, NameAt nameAt, NameFound found,
+                          void* context) {
+    DIR* dir = ::opendir(hostPath(dosDirectory).c_str());
+    if (!dir) return false;
+    std::size_t bucketCount = 16;
+    while (bucketCount < nameCount) bucketCount *= 2;
+    std::vector<std::uint32_t> buckets(bucketCount, 0);   // first name of each bucket, + 1 (0: empty)
+    struct Chained {
+        std::uint32_t hash = 0;
+        std::uint32_t next = 0;   // the next name of its bucket, + 1 (0: none)
+    };
+    std::vector<Chained> names(nameCount);
+    for (std::size_t k = 0; k < nameCount; ++k) {
+        std::string_view name = nameAt(k, context);
+        if (name.empty()) continue;
+        names[k].hash = nameHash(name);
+        std::uint32_t& bucket = buckets[names[k].hash & (bucketCount - 1)];
+        names[k].next = bucket;
+        bucket = static_cast<std::uint32_t>(k + 1);
+    }
+    enum Match : unsigned char { None, OtherSpelling, ExactSpelling };
+    std::vector<Match> matched(nameCount, None);
+    std::unordered_map<std::size_t, std::string> otherSpelling;   // the best so far of a name matched so
+
+    std::string_view fileName;
+    std::uint32_t hash = 0;
+    auto named = [&](std::string_view name) {
+        hash = nameHash(name);
+        for (std::uint32_t at = buckets[hash & (bucketCount - 1)]; at != 0; at = names[at - 1].next)
+            if (names[at - 1].hash == hash) return true;
+        return false;
+    };
+    struct stat info;
+    FoundFile file;
+    while (nextNormalFile(dir, named, fileName, info)) {
+        bool statusKept = false;
+        for (std::uint32_t at = buckets[hash & (bucketCount - 1)]; at != 0; at = names[at - 1].next) {
+            const std::size_t k = at - 1;
+            if (names[k].hash != hash || matched[k] == ExactSpelling) continue;
+            std::string_view name = nameAt(k, context);
+            if (!sameNameIgnoringCase(fileName, name)) continue;
+            // The exact spelling wins; among the others, the first in order.
+            if (fileName == name) {
+                if (matched[k] == OtherSpelling) otherSpelling.erase(k);
+                matched[k] = ExactSpelling;
+            } else if (matched[k] == None || comesBefore(fileName, otherSpelling[k])) {
+                matched[k] = OtherSpelling;
+                otherSpelling[k] = std::string(fileName);
+            } else {
+                continue;
+            }
+            if (!statusKept) {
+                fillFound(fileName, info, file);
+                statusKept = true;
+            }
+            found(k, file, context);
+        }
+    }
+    ::closedir(dir);
     return true;
 }

@@ -1,6 +1,7 @@
 // Searching for normal files: one by its path, or the files of a directory,
 // listed once and looked up without regard to case.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -52,3 +53,16 @@ private:
 };
 bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing,
                    ListingDetail detail = ListingDetail::EveryFile);
+
+// Looks many names up in one reading of a directory without holding a
+// listing of it: the names are hashed once, then the directory's names are
+// read one by one, and only those that match one of them are statted. Each
+// name gets the file that DirectoryListing::find would give it:
+// found(index, file, context) is called for a name whenever a file that
+// matches it better turns up, so the last call for a name is the one that
+// counts. Empty names are not looked up. false when the directory cannot be
+// read.
+using NameAt = std::string_view (*)(std::size_t index, void* context);
+using NameFound = void (*)(std::size_t index, const FoundFile& file, void* context);
+bool findNamesInDirectory(std::string_view dosDirectory, std::size_t nameCount, NameAt nameAt, NameFound found,
+                          void* context);

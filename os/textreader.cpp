@@ -1,56 +1,73 @@
-#include "os/files.h"
 #include "os/textreader.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
+#include "os/files.h"
 
 TextReader::TextReader(std::string_view dosPath, std::size_t lineBound) : lineBound_(lineBound) {
-    file_ = openFile(dosPath, "rb");
-    if (!file_) openError_ = errno;
+    file_ = openFileToRead(dosPath);
+    if (file_ < 0) openError_ = errno;
 }
 
 TextReader::~TextReader() {
-    if (file_) std::fclose(file_);
+    if (file_ >= 0) ::close(file_);
 }
 
 bool TextReader::fillBuffer() {
-    length_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+    ssize_t read;
+    do {
+        read = ::read(file_, buffer_, sizeof buffer_);
+    } while (read < 0 && errno == EINTR);
+    if (read < 0) readFailed_ = true;
+    length_ = read > 0 ? static_cast<std::size_t>(read) : 0;
     position_ = 0;
-    if (length_ == 0 && std::ferror(file_)) readFailed_ = true;
-    const void* mark = std::memchr(buffer_, 0x1A, length_);
-    endMark_ = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_) : length_;
-    findZeroByte(0);
+    markControlBytes();
     return length_ > 0;
 }
 
-// Zero bytes are rare: the buffer is searched for the next one only when a
-// line has passed the one found before.
-void TextReader::findZeroByte(std::size_t from) {
-    const void* zero = std::memchr(buffer_ + from, '\0', length_ - from);
-    zeroByte_ = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer_) : length_;
-}
-
-// The first byte from `from` on that ends a line or the file: LF, CR, or the
-// Ctrl-Z found when the buffer was filled; the end of the buffer when none.
-const char* TextReader::findLineBreak(const char* from) const {
-    const char* end = buffer_ + endMark_;
+// Sets the bit of every byte of the buffer below 0x1B, sixty-four bytes to a
+// word; the bits past the end of what was read stay clear.
+void TextReader::markControlBytes() {
+    std::size_t whole = length_ / 64;
+    std::size_t word = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, looking for both line-end bytes in one pass.
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; end - from >= 16; from += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
-        if (found != 0) return from + __builtin_ctz(static_cast<unsigned>(found));
+    // Sixteen bytes at a time: a byte is below 0x1B when the smaller of it
+    // and 0x1A is the byte itself.
+    const __m128i highest = _mm_set1_epi8(EndMark);
+    auto controlBits = [highest](const char* at) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes))));
+    };
+    for (; word < whole; ++word) {
+        const char* at = buffer_ + word * 64;
+        controlBytes_[word] = controlBits(at) | controlBits(at + 16) << 16 | controlBits(at + 32) << 32 |
+                              controlBits(at + 48) << 48;
     }
 #endif
-    for (; from < end; ++from)
-        if (*from == '\n' || *from == '\r') return from;
-    return end;
+    for (; word * 64 < length_; ++word) {
+        std::uint64_t bits = 0;
+        for (std::size_t k = 0; k < 64 && word * 64 + k < length_; ++k)
+            if (static_cast<unsigned char>(buffer_[word * 64 + k]) <= static_cast<unsigned char>(EndMark))
+                bits |= std::uint64_t{1} << k;
+        controlBytes_[word] = bits;
+    }
+}
+
+// The place of the first LF, CR or Ctrl-Z from `from` on, passing over every
+// other byte (zero bytes too); length_ when there is none.
+std::size_t TextReader::findLineBreak(std::size_t from) const {
+    for (;; ++from) {
+        from = nextControlByte(from);
+        if (from == length_ || buffer_[from] == '\n' || buffer_[from] == '\r' || buffer_[from] == EndMark) return from;
+    }
 }
 
 // Reads on over the CRs after the one that ended a line. CRs followed by an LF
@@ -79,7 +96,7 @@ bool TextReader::takeLineEndRun() {
 void TextReader::lookPastEndMark() {
     do {
         for (; position_ < length_; ++position_) {
-            if (buffer_[position_] != 0x1A) {
+            if (buffer_[position_] != EndMark) {
                 dataAfterEndMark_ = true;
                 return;
             }
@@ -87,27 +104,14 @@ void TextReader::lookPastEndMark() {
     } while (fillBuffer());
 }
 
-bool TextReader::readLine(std::string_view& line, bool* hadLineEnd) {
-    // The usual line lies whole in the buffer, holds no zero byte and ends in
-    // LF or CR LF: it is taken at once.
-    if (!ended_ && carriageReturns_ == 0 && position_ < endMark_) {
-        const char* start = buffer_ + position_;
-        const char* stop = findLineBreak(start);
-        std::size_t at = static_cast<std::size_t>(stop - buffer_);
-        std::size_t take = at - position_;
-        bool endsHere = at < endMark_ && (*stop == '\n' || (at + 1 < length_ && stop[1] == '\n'));
-        if (endsHere && take <= lineBound_ && zeroByte_ > at) {
-            line = std::string_view(start, take);
-            lineHoldsZero_ = false;
-            position_ = at + (*stop == '\n' ? 1 : 2);
-            if (hadLineEnd) *hadLineEnd = true;
-            return true;
-        }
-    }
+// The lines that readLine does not take at once: a line that runs over the
+// end of the buffer, holds a zero byte, ends in a CR alone or at the end
+// mark, or is longer than the bound; the empty lines of a run of CRs; the end.
+bool TextReader::readLineSlowly(std::string_view& line, bool* hadLineEnd) {
     line = {};
     lineHoldsZero_ = false;
     if (hadLineEnd) *hadLineEnd = false;
-    if (!file_ || ended_) return false;
+    if (file_ < 0 || ended_) return false;
     if (carriageReturns_ > 0 && takeLineEndRun()) {
         if (hadLineEnd) *hadLineEnd = true;
         return true;   // an empty line between two CRs
@@ -124,7 +128,7 @@ bool TextReader::readLine(std::string_view& line, bool* hadLineEnd) {
         }
         const char* start = buffer_ + position_;
         const char* end = buffer_ + length_;
-        const char* stop = findLineBreak(start);
+        const char* stop = buffer_ + findLineBreak(position_);
         std::size_t take = static_cast<std::size_t>(stop - start);
         std::size_t room = lineBound_ - pending_.size();
         if (take > room) {
@@ -132,11 +136,9 @@ bool TextReader::readLine(std::string_view& line, bool* hadLineEnd) {
             take = room;
         }
         position_ = static_cast<std::size_t>(stop - buffer_);
-        if (zeroByte_ < position_) {
-            lineHoldsZero_ = lineHoldsZero_ || zeroByte_ < static_cast<std::size_t>(start - buffer_) + take;
-            findZeroByte(position_);
-        }
-        if (stop == end || *stop == 0x1A || gathered) {
+        // Only a zero byte in what is kept of the line counts.
+        if (!lineHoldsZero_ && std::memchr(start, '\0', take) != nullptr) lineHoldsZero_ = true;
+        if (stop == end || *stop == EndMark || gathered) {
             pending_.append(start, take);
             gathered = gathered || take > 0;
             line = pending_;
@@ -145,7 +147,7 @@ bool TextReader::readLine(std::string_view& line, bool* hadLineEnd) {
         }
         if (stop == end) continue;
         ++position_;
-        if (*stop == 0x1A) {
+        if (*stop == EndMark) {
             ended_ = true;
             lookPastEndMark();   // reads on: the line is in pending_ by now
             return gathered || cut;

@@ -2,7 +2,7 @@
 // read: the line ends of DOS, Unix and old Macs, and the Ctrl-Z end mark.
 #pragma once
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,35 +17,73 @@ public:
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_ >= 0; }
     // Why the file could not be opened: an errno value (ENOENT: it does not
     // exist; EISDIR: a directory; EINVAL: another kind of file, not a regular one).
     int openError() const { return openError_; }
     // The next line without its line end; false at the end of the file.
     // hadLineEnd tells whether a line end followed it. The view stays valid
     // until the next call.
-    bool readLine(std::string_view& line, bool* hadLineEnd = nullptr);
+    bool readLine(std::string_view& line, bool* hadLineEnd = nullptr) {
+        // The usual line lies whole in the buffer, holds no zero byte, CR or
+        // Ctrl-Z and ends in LF or CR LF: it is taken here, at once. Other
+        // control characters (a tab) are passed over.
+        if (carriageReturns_ == 0 && !ended_) {
+            std::size_t stop = nextControlByte(position_);
+            while (stop < length_ && buffer_[stop] != '\n' && buffer_[stop] != '\r' && buffer_[stop] != '\0' &&
+                   buffer_[stop] != EndMark)
+                stop = nextControlByte(stop + 1);
+            std::size_t take = stop - position_;
+            if (stop < length_ && take <= lineBound_ &&
+                (buffer_[stop] == '\n' || (buffer_[stop] == '\r' && stop + 1 < length_ && buffer_[stop + 1] == '\n'))) {
+                line = std::string_view(buffer_ + position_, take);
+                lineHoldsZero_ = false;
+                position_ = stop + (buffer_[stop] == '\n' ? 1 : 2);
+                if (hadLineEnd) *hadLineEnd = true;
+                return true;
+            }
+        }
+        return readLineSlowly(line, hadLineEnd);
+    }
     bool readLine(std::string& line, bool* hadLineEnd = nullptr);
     bool lineCut() const { return lineCut_; }                    // a line was longer than the bound
     bool dataAfterEndMark() const { return dataAfterEndMark_; }  // more than Ctrl-Z bytes after the first Ctrl-Z
     bool readFailed() const { return readFailed_; }              // reading stopped at an error
     bool lineHoldsZero() const { return lineHoldsZero_; }        // the last line read holds a zero byte
 private:
+    static constexpr char EndMark = 0x1A;   // Ctrl-Z
+    // Large enough that most lists are read in one or two calls.
+    static constexpr std::size_t BufferSize = 262144;
+    // The place of the first byte from `from` on that is below 0x1B (LF, CR,
+    // a zero byte, Ctrl-Z, but also a tab or another control character), as
+    // marked in controlBytes_ when the buffer was filled; length_ when none.
+    std::size_t nextControlByte(std::size_t from) const {
+        if (from >= length_) return length_;   // the words past it are those of an earlier read
+        std::size_t word = from / 64;
+        std::uint64_t bits = controlBytes_[word] & (~std::uint64_t{0} << (from % 64));
+        while (bits == 0) {
+            if (++word * 64 >= length_) return length_;
+            bits = controlBytes_[word];
+        }
+        return word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
+    void markControlBytes();
+    std::size_t findLineBreak(std::size_t from) const;
+    bool readLineSlowly(std::string_view& line, bool* hadLineEnd);
     bool fillBuffer();
-    const char* findLineBreak(const char* from) const;
     bool takeLineEndRun();
     void lookPastEndMark();
-    void findZeroByte(std::size_t from);
-    FILE* file_ = nullptr;
+    int file_ = -1;   // the open file's descriptor
     int openError_ = 0;
     std::size_t lineBound_;
     bool ended_ = false;
     bool lineCut_ = false, dataAfterEndMark_ = false, readFailed_ = false;
     int carriageReturns_ = 0;   // CRs of the line end being read
-    char buffer_[65536];
+    char buffer_[BufferSize];
+    // Bit k % 64 of word k / 64: byte k of the buffer is below 0x1B. A line
+    // is found from bit to bit, not byte by byte.
+    std::uint64_t controlBytes_[BufferSize / 64];
     std::string pending_;   // a line that runs over the end of the buffer
     std::size_t position_ = 0, length_ = 0;
-    std::size_t endMark_ = 0;   // the first Ctrl-Z of the buffer, or its length
-    std::size_t zeroByte_ = 0;  // the next zero byte of the buffer, or its length
     bool lineHoldsZero_ = false;
 };

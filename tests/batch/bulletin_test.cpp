@@ -11,7 +11,6 @@
 #include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/counter.h"
-#include "areas/filetable.h"
 #include "batch/bulletin.h"
 #include "console/cp437.h"
 #include "tests/support/batchfixture.h"
@@ -43,14 +42,7 @@ protected:
         AreaRecord area{};
         area.areaNumber = static_cast<int16_t>(number);
         startAreaRanking(ranking, area);
-        for (const auto& [name, description] : entries) {
-            FileRecord record;
-            record.name = name;
-            record.size = 1;
-            record.flags = name[0] == '\0' ? CommentLineFlag : 0;
-            record.description = description;
-            rankEntryDownloads(ranking, record);
-        }
+        for (const auto& [name, description] : entries) rankEntryDownloads(ranking, name, description);
     }
 
     DownloadRanking ranking;

@@ -271,6 +271,37 @@ TEST_F(SortTable, EveryKeyGivesTheInsertionOrderOnListsFullOfEqualValues) {
     }
 }
 
+// The sort works out a number from each name's first eight bytes and
+// compares whole names only where those are equal: names that share them
+// and differ later (in case too), names that begin others, and CP437
+// letters (which do not fold) still come in the insertion order.
+TEST_F(SortTable, NamesAlikeInTheirFirstEightBytesSortAsWholeNames) {
+    std::mt19937 random(19960521);
+    const char* names[] = {"FILENAME.ZIP", "filename.zip", "FILENAME",   "FILENAM",      "filenamea.zip",
+                           "FILENAMEB.ZIP", "FILENAME_.ZIP", "FILENAME.ZI", "FileNamE.Zip",  "\x8E" "BER.ZIP",
+                           "\x84" "ber.zip", "\x8E" "BERLANGER.ZIP", "ABCDEFGHIJ", "abcdefgh", "ABCDEFGH.",
+                           "Z",            "z",             "~TILDE.TXT", "\xFF" "END.ZIP"};
+    for (int sortKey : std::vector<int>{'F', CtrlF}) {
+        SCOPED_TRACE(sortKey);
+        clearFileTable();
+        for (int slot = 0; slot < 400; ++slot) {
+            bool comment = random() % 11 == 0;
+            setSlot(slot, comment ? "" : names[random() % std::size(names)], 1, 1, comment ? CommentLineFlag : 0,
+                    "slot " + std::to_string(slot));
+        }
+        const std::vector<FileRecord> before = fileTable.entries;
+        std::vector<int> order = insertionOrder(sortKey, before);
+        sortFileTable(sortKey);
+        size_t next = 0;
+        for (int slot = 0; slot <= lastSlot(); ++slot) {
+            const FileRecord& want = before[static_cast<size_t>(before[static_cast<size_t>(slot)].name.empty()
+                                                                     ? slot
+                                                                     : order[next++])];
+            ASSERT_EQ(slotRecord(slot).description, want.description) << "slot " << slot;
+        }
+    }
+}
+
 // 100,000 entries sort in n log n steps; the result is checked pair by pair.
 TEST_F(SortTable, AHundredThousandEntries) {
     const int count = 100000;

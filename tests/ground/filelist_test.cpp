@@ -181,8 +181,9 @@ TEST_F(ListFileTest, ReadsEachKindOfLine) {
 
 TEST_F(ListFileTest, FoundFilesGetSizeAndDate) {
     addFile(1, "GAME.ZIP", 5000);
+    addFile(1, "Other.Zip", 700);
     setSlots({{"OLD.ZIP", "old", 3, 77}, {"OLD2.ZIP", "old", 3, 77}});
-    ASSERT_EQ(load("GAME.ZIP here\r\nGONE.ZIP gone\r\n"), 2);
+    ASSERT_EQ(load("GAME.ZIP here\r\nGONE.ZIP gone\r\nOTHER.ZIP other\r\n"), 3);
     const FileRecord& found = slotRecord(0);
     EXPECT_EQ(found.size, 5000);
     EXPECT_EQ(found.date, (18 << 9) | (5 << 5) | 17);   // 1998-05-17
@@ -191,6 +192,8 @@ TEST_F(ListFileTest, FoundFilesGetSizeAndDate) {
     EXPECT_EQ(missing.size, 0);
     EXPECT_EQ(missing.date, 0);
     EXPECT_EQ(missing.flags, 0);
+    EXPECT_EQ(slotRecord(2).size, 700);   // found in another case
+    EXPECT_EQ(slotRecord(2).date, found.date);
 
     // Streamed for the list's text alone, the directory is not read.
     static int32_t datesSeen;
@@ -199,10 +202,13 @@ TEST_F(ListFileTest, FoundFilesGetSizeAndDate) {
     ASSERT_TRUE(readAreaRecord(1, area));
     EXPECT_EQ(streamAreaList(area, [](FileRecord& entry, void*) { datesSeen |= entry.date; }, nullptr,
                              EntryFacts::ListTextOnly),
-              2);
+              3);
     EXPECT_EQ(datesSeen, 0);
     EXPECT_TRUE(sameEntries(streamEntries(1, EntryFacts::ListTextOnly),
-                            {{"GAME.ZIP", "here", 0, 0}, {"GONE.ZIP", "gone", 0, 0}}));
+                            {{"GAME.ZIP", "here", 0, 0}, {"GONE.ZIP", "gone", 0, 0}, {"OTHER.ZIP", "other", 0, 0}}));
+    // Streamed with sizes and dates, each entry gets what the table gets.
+    EXPECT_TRUE(sameEntries(streamEntries(1), {{"GAME.ZIP", "here", 0, 5000}, {"GONE.ZIP", "gone", 0, 0},
+                                                {"OTHER.ZIP", "other", 0, 700}}));
 }
 
 TEST_F(ListFileTest, MissingListOrAreaReadsNothing) {
@@ -289,6 +295,68 @@ TEST_F(ListFileTest, AListThatCannotBeHeldWholeIsLoadedAsFarAsItFitsAndNeverSave
     EXPECT_EQ(fileTable.damage, ListDamage::None);
 }
 
+// The text a save writes is set aside from the entries' lengths; a list of
+// many short further lines outgrows that room and still comes out whole, as
+// the entries' lines laid out one by one.
+TEST_F(ListFileTest, AListOfManyShortFurtherLinesIsWrittenWhole) {
+    std::string description = "x";
+    for (int line = 0; line < 40; ++line) description += static_cast<char>(LineSeparator) + std::string("y");
+    std::string expected;
+    clearFileTable();
+    for (int slot = 0; slot < 3000; ++slot) {
+        setSlot(slot, {slot % 7 == 0 ? "" : "F" + std::to_string(slot) + ".ZIP", description,
+                       slot % 7 == 0 ? Comment : 0, 0});
+        appendEntryLines(expected, slotRecord(slot), "\r\n");
+    }
+    // Some 200 bytes an entry, where their lengths promise some 110.
+    EXPECT_EQ(expected.size(), 2571u * (13 + 3 + 40 * 5) + 429u * (4 + 40 * 4));
+    EXPECT_EQ(fileListText(), expected);
+}
+
+// The heads that scanAreaListHeads hands over: name and description's first line.
+std::vector<std::pair<std::string, std::string>> heads;
+void takeHead(std::string_view name, std::string_view firstLine, void*) { heads.emplace_back(name, firstLine); }
+
+// Scanning only the heads of the entries meets the entries that streaming
+// them whole meets, with their names and the starts of their descriptions,
+// and the same damage: the continuation lines it only measures count to the
+// description limit as the joined lines do.
+TEST_F(ListFileTest, ScanningTheHeadsMeetsWhatStreamingMeets) {
+    const std::string sep(1, static_cast<char>(LineSeparator));
+    auto atLength = [](size_t length) { return std::string(length, 'd'); };
+    const std::pair<const char*, std::string> cases[] = {
+        {"each kind of line", " > before any entry\r\n -- head --\r\nA.ZIP        [12] a\r\n > more\r\n"
+                              "\r\nNAMEALONE.ZIP\r\nLONGER-THAN-TWELVE.ZIP   [3] x\r\nB.ZIP   \t  [4]\r\n c\r\n >>x\r\n"},
+        {"a first line at the limit", "A.ZIP        " + atLength(1535) + "\r\nB.ZIP b\r\n"},
+        {"a first line over it", "A.ZIP        " + atLength(1536) + "\r\nB.ZIP b\r\n"},
+        {"joined lines at the limit", "A.ZIP        " + atLength(1000) + "\r\n >" + atLength(534) + "\r\nB.ZIP b\r\n"},
+        {"joined lines over it", "A.ZIP        " + atLength(1000) + "\r\n >" + atLength(535) + "\r\nB.ZIP b\r\n"},
+        {"a line after the limit was reached", "A.ZIP        " + atLength(1535) + "\r\n >\r\n"},
+        {"a comment over it", " " + atLength(1200) + "\r\n >" + atLength(400) + "\r\n"},
+        {"zero bytes", std::string("A.ZIP [5] a\0b\r\n\0rest\r\nB.ZIP b\r\n", 30)},
+        {"a line over 64 KB", "A.ZIP " + atLength(70000) + "\r\nB.ZIP [9] b\r\n"},
+        {"text after the end mark", "A.ZIP a\r\n\x1A" "B.ZIP b\r\n"},
+        {"CRs alone", "A.ZIP a\rB.ZIP b\r\r\nC.ZIP c\r\r"},
+    };
+    AreaRecord area;
+    ASSERT_TRUE(readAreaRecord(1, area));
+    for (const auto& [what, list] : cases) {
+        SCOPED_TRACE(what);
+        writeList(1, list);
+        std::vector<Entry> whole = streamEntries(1, EntryFacts::ListTextOnly);
+        ListDamage damage = fileTable.damage;
+        heads.clear();
+        EXPECT_EQ(scanAreaListHeads(area, takeHead, nullptr), static_cast<int>(whole.size()));
+        EXPECT_EQ(fileTable.damage, damage);
+        ASSERT_EQ(heads.size(), whole.size());
+        for (size_t k = 0; k < heads.size(); ++k) {
+            EXPECT_EQ(heads[k].first, whole[k].name) << k;
+            std::string firstLine = whole[k].description.substr(0, whole[k].description.find(sep));
+            EXPECT_EQ(heads[k].second, firstLine) << k;
+        }
+    }
+}
+
 // A list that cannot be read to its end (here a file whose first read fails)
 // is never written back either.
 TEST_F(ListFileTest, AReadErrorMakesTheListUnsaveable) {
@@ -350,10 +418,10 @@ TEST_F(ListFileTest, WritesEachKindOfEntry) {
     };
     for (const WriteCase& c : cases) {
         setSlot(0, c.entry);
-        EXPECT_EQ(fileListText(), c.expected) << c.name;
+        EXPECT_EQ(fileListText(), crlf(c.expected)) << c.name;
     }
     setSlots({{"A.ZIP", "a", 0, 0}, {"", "c", Comment, 0}});
-    EXPECT_EQ(fileListText(), "A.ZIP        a\n c\n");
+    EXPECT_EQ(fileListText(), "A.ZIP        a\r\n c\r\n");
     clearFileTable();
     EXPECT_EQ(fileListText(), "");
 }

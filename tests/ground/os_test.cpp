@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <random>
 #include <thread>
 #include <cstdlib>
 #include <vector>
@@ -130,6 +132,52 @@ TEST_F(OsTest, ExactSpellingWinsOverOtherCase) {
     ASSERT_NE(listing.find("readme.txt"), nullptr);
     EXPECT_EQ(listing.find("readme.txt")->name, "readme.txt");
     EXPECT_EQ(listing.find("README.TXT")->name, "README.TXT");
+}
+
+// Looking many names up in one reading of a directory finds, for each name,
+// what a listing of it finds: the exact spelling first, else the first of
+// the other spellings in order; never a hidden file, a directory or a
+// dangling link.
+TEST_F(OsTest, NamesLookedUpTogetherFindWhatAListingFinds) {
+    makeDir("dir");
+    const char* files[] = {"gAmE.zip", "Game.zip", "GAME.ZIP", "readme.TXT", "Readme.txt", "only.arj", "_x.zip"};
+    for (size_t k = 0; k < std::size(files); ++k) put(std::string("dir/") + files[k], std::string(k + 1, 'x'));
+    makeDir("dir/SUB.ZIP");
+    put("dir/.hidden", "h");
+    ::symlink((root + "/dir/only.arj").c_str(), (root + "/dir/LINK.ARJ").c_str());
+    ::symlink((root + "/nowhere").c_str(), (root + "/dir/gone.zip").c_str());
+    const std::vector<std::string> names = {"game.zip", "GAME.ZIP", "Game.Zip", "gAmE.zip", "README.TXT", "readme.TXT",
+                                            "ONLY.ARJ", "link.arj", "sub.zip", ".hidden", "GONE.ZIP", "_X.ZIP",
+                                            "", "missing.zip", "game.zip"};
+    DirectoryListing listing;
+    ASSERT_TRUE(listDirectory("D:\\DIR\\", listing));
+
+    std::vector<std::vector<FoundFile>> found(names.size());
+    struct Lookup {
+        const std::vector<std::string>* names;
+        std::vector<std::vector<FoundFile>>* found;
+    } lookup{&names, &found};
+    auto nameAt = [](size_t k, void* context) { return std::string_view((*static_cast<Lookup*>(context)->names)[k]); };
+    auto take = [](size_t k, const FoundFile& file, void* context) {
+        (*static_cast<Lookup*>(context)->found)[k].push_back(file);
+    };
+    ASSERT_TRUE(findNamesInDirectory("D:\\DIR\\", names.size(), nameAt, take, &lookup));
+    for (size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        const FoundFile* listed = names[k].empty() ? nullptr : listing.find(names[k]);
+        if (!listed) {
+            EXPECT_TRUE(found[k].empty());
+            continue;
+        }
+        ASSERT_FALSE(found[k].empty());
+        EXPECT_EQ(found[k].back().name, listed->name);
+        EXPECT_EQ(found[k].back().size, listed->size);
+        EXPECT_EQ(found[k].back().fatDate, listed->fatDate);
+    }
+    EXPECT_EQ(found[0].back().name, "GAME.ZIP");   // of three other spellings, the first in order
+    EXPECT_EQ(found[6].back().name, "only.arj");
+    EXPECT_EQ(found[7].back().name, "LINK.ARJ");
+    EXPECT_FALSE(findNamesInDirectory("D:\\NOPE\\", names.size(), nameAt, take, &lookup));
 }
 
 // A command over many files looks names up in one listing of each directory:
@@ -292,6 +340,125 @@ TEST_F(OsTest, TextReadingEndsLinesAtLfCrLfOrCrAndStopsAtCtrlZ) {
     TextReader missing("D:\\MISSING.BBS");
     EXPECT_FALSE(missing.isOpen());
     EXPECT_FALSE(missing.readLine(line));
+}
+
+// What the reader gives for some bytes, worked out the plain way, a byte at
+// a time: the lines (with whether a line end followed and whether a zero
+// byte lies in what is kept of them), and whether a line was cut or text
+// follows the end mark.
+struct ReadText {
+    std::vector<std::string> lines;   // each as "[text|]", "|" when a line end followed, "0" when it holds a zero
+    bool lineCut = false, dataAfterEndMark = false;
+    bool operator==(const ReadText&) const = default;
+};
+
+ReadText readThePlainWay(const std::string& bytes, size_t bound) {
+    ReadText read;
+    size_t endMark = bytes.find('\x1A');
+    std::string text = bytes.substr(0, endMark);
+    if (endMark != std::string::npos)
+        read.dataAfterEndMark = bytes.find_first_not_of('\x1A', endMark) != std::string::npos;
+    auto take = [&](std::string line, bool lineEnd) {
+        if (line.size() > bound) {
+            line.resize(bound);
+            read.lineCut = true;
+        }
+        bool zero = line.find('\0') != std::string::npos;
+        read.lines.push_back("[" + line + (lineEnd ? "|" : "") + "]" + (zero ? "0" : ""));
+    };
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) {
+            take(text.substr(at), false);
+            break;
+        }
+        take(text.substr(at, end - at), true);
+        if (text[end] == '\n') {
+            at = end + 1;
+            continue;
+        }
+        size_t afterRun = text.find_first_not_of('\r', end);
+        if (afterRun != std::string::npos && text[afterRun] == '\n') {
+            at = afterRun + 1;   // CRs before an LF: one line end
+            continue;
+        }
+        size_t run = (afterRun == std::string::npos ? text.size() : afterRun) - end;
+        for (size_t k = 1; k < run; ++k) take("", true);   // CRs alone: a line end each
+        at = end + run;
+    }
+    return read;
+}
+
+ReadText readWithTextReader(TextReader& reader) {
+    ReadText read;
+    std::string_view line;
+    bool lineEnd = false;
+    while (reader.readLine(line, &lineEnd))
+        read.lines.push_back("[" + std::string(line) + (lineEnd ? "|" : "") + "]" + (reader.lineHoldsZero() ? "0" : ""));
+    read.lineCut = reader.lineCut();
+    read.dataAfterEndMark = reader.dataAfterEndMark();
+    return read;
+}
+
+// The reader takes most lines at once, finding their ends in a map of the
+// control bytes of its buffer, and the rest a byte at a time: both give what
+// the plain way gives, wherever the line ends, control bytes (tabs, zero
+// bytes), runs of CRs, long lines and the end mark fall, within a buffer or
+// across two.
+TEST_F(OsTest, TextReadingGivesThePlainWaysLinesWhereverTheBytesFall) {
+    std::mt19937 random(20240611);
+    const std::string pieces[] = {"a", "b", " ", "text ", "\t", "\x16", "\r\n", "\n", "\r", "\r\r\n", std::string(1, '\0'), "\xE4"};
+    const size_t buffer = 262144;   // what the reader reads at a time
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        // Lines of ordinary text up to somewhere near a buffer's end, then a
+        // stretch of mixed bytes over it; now and then an end mark late on.
+        std::string bytes;
+        size_t ordinary = round % 3 == 0 ? random() % 300 : buffer - 200 + random() % 400;
+        while (bytes.size() < ordinary) bytes += std::string(random() % 120, 'x') + (random() % 2 ? "\r\n" : "\n");
+        size_t mixed = random() % 600;
+        for (size_t k = 0; k < mixed; ++k) {
+            const std::string& piece = pieces[random() % std::size(pieces)];
+            bytes += random() % 40 == 0 ? std::string(random() % 5000, 'y') : piece;
+        }
+        if (random() % 4 == 0) bytes += "\x1A" + std::string(random() % 3, random() % 2 ? '\x1A' : 'z');
+        put("mixed.bbs", bytes);
+        const size_t bound = round % 2 ? 4096 : TextLineBound;
+        TextReader reader("D:\\MIXED.BBS", bound);
+        ASSERT_TRUE(reader.isOpen());
+        ASSERT_EQ(readWithTextReader(reader), readThePlainWay(bytes, bound));
+    }
+}
+
+// The map of a buffer that is read short is not taken for the one before:
+// here the last read ends on a tab at a word's end, where the first
+// buffer's map still marks line ends.
+TEST_F(OsTest, TextReadingEndsWhereTheLastReadEnds) {
+    const size_t buffer = 262144;
+    std::string bytes;
+    while (bytes.size() < buffer) bytes += "line\r\n";
+    bytes.resize(buffer);
+    const std::string last = std::string(127, 'z') + "\t";
+    put("short.bbs", bytes + last);
+    TextReader reader("D:\\SHORT.BBS");
+    ReadText read = readWithTextReader(reader);
+    ASSERT_FALSE(read.lines.empty());
+    EXPECT_EQ(read, readThePlainWay(bytes + last, TextLineBound));
+}
+
+// Only a regular file is read: a directory and a FIFO are refused at once,
+// without waiting for a FIFO's writer.
+TEST_F(OsTest, TextReadingOpensRegularFilesOnly) {
+    makeDir("dir.bbs");
+    ASSERT_EQ(::mkfifo((root + "/fifo.bbs").c_str(), 0600), 0);
+    TextReader directory("D:\\DIR.BBS");
+    EXPECT_FALSE(directory.isOpen());
+    EXPECT_EQ(directory.openError(), EISDIR);
+    TextReader fifo("D:\\FIFO.BBS");
+    EXPECT_FALSE(fifo.isOpen());
+    EXPECT_EQ(fifo.openError(), EINVAL);
+    TextReader missing("D:\\MISSING.BBS");
+    EXPECT_EQ(missing.openError(), ENOENT);
 }
 
 TEST_F(OsTest, TextWritingEndsLinesWithCrLf) {
