@@ -206,7 +206,8 @@ bool findNamesInDirectory(std::string_view dosDirectory, std::size_t nameCount, 
     }
     enum Match : unsigned char { None, OtherSpelling, ExactSpelling };
     std::vector<Match> matched(nameCount, None);
-    std::unordered_map<std::size_t, std::string> otherSpelling;   // the best so far of a name matched so
+    // Of a name matched in another spelling only: the spelling that won so far.
+    std::unordered_map<std::size_t, std::string> otherSpelling;
 
     std::string_view fileName;
     std::uint32_t hash = 0;
@@ -219,7 +220,7 @@ bool findNamesInDirectory(std::string_view dosDirectory, std::size_t nameCount, 
     struct stat info;
     FoundFile file;
     while (nextNormalFile(dir, named, fileName, info)) {
-        bool statusKept = false;
+        bool statusKept = false;   // `file` holds this file, for every name it matches
         for (std::uint32_t at = buckets[hash & (bucketCount - 1)]; at != 0; at = names[at - 1].next) {
             const std::size_t k = at - 1;
             if (names[k].hash != hash || matched[k] == ExactSpelling) continue;
