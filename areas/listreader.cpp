@@ -16,9 +16,9 @@ namespace {
 
 struct ListReading {
     const DirectoryListing* listing = nullptr;   // the download directory: sizes and dates
-    EntryTaker takeEntry = nullptr;    // set: each complete entry goes there, not into the table
-    EntryHeadTaker takeHead = nullptr; // set: only each entry's head goes there, nothing is kept
-    void* context = nullptr;           // what takeEntry or takeHead is handed with each entry
+    EntryTaker takeEntry = nullptr;       // set: each complete entry goes there, not into the table
+    EntryHeadTaker takeHead = nullptr;    // set: only each entry's head goes there, nothing is kept
+    void* context = nullptr;              // what takeEntry or takeHead is handed with each entry
     int handedOver = 0;
     bool started = false;   // an entry has begun: continuation lines belong to it
     // With takeHead: the length the current entry's description would have,

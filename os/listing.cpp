@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "os/fatdate.h"
 #include "os/paths.h"
@@ -183,7 +182,7 @@ bool listDirectory(std::string_view dosDirectory, DirectoryListing& listing, Lis
 // 4 bytes a bucket (a bucket a name) and 8 a name, whatever the names'
 // lengths. What a name has matched so far is a byte; the name of a file that
 // matches it in another spelling is kept (to compare the next one with) only
-// for the few names that have one.
+// for the names that have one.
 bool findNamesInDirectory(std::string_view dosDirectory, std::size_t nameCount, NameAt nameAt, NameFound found,
                           void* context) {
     DIR* dir = ::opendir(hostPath(dosDirectory).c_str());
@@ -206,7 +205,10 @@ bool findNamesInDirectory(std::string_view dosDirectory, std::size_t nameCount, 
     }
     enum Match : unsigned char { None, OtherSpelling, ExactSpelling };
     std::vector<Match> matched(nameCount, None);
-    std::unordered_map<std::size_t, std::string> otherSpelling;   // the best so far of a name matched so
+    // Of each name matched in another spelling only: the spelling that won so
+    // far, spellings[winner[k] - 1] (set up at the first such match).
+    std::vector<std::uint32_t> winner;
+    std::vector<std::string> spellings;
 
     std::string_view fileName;
     std::uint32_t hash = 0;
@@ -219,7 +221,7 @@ bool findNamesInDirectory(std::string_view dosDirectory, std::size_t nameCount, 
     struct stat info;
     FoundFile file;
     while (nextNormalFile(dir, named, fileName, info)) {
-        bool statusKept = false;
+        bool statusKept = false;   // `file` holds this file, for every name it matches
         for (std::uint32_t at = buckets[hash & (bucketCount - 1)]; at != 0; at = names[at - 1].next) {
             const std::size_t k = at - 1;
             if (names[k].hash != hash || matched[k] == ExactSpelling) continue;
@@ -227,11 +229,14 @@ bool findNamesInDirectory(std::string_view dosDirectory, std::size_t nameCount, 
             if (!sameNameIgnoringCase(fileName, name)) continue;
             // The exact spelling wins; among the others, the first in order.
             if (fileName == name) {
-                if (matched[k] == OtherSpelling) otherSpelling.erase(k);
                 matched[k] = ExactSpelling;
-            } else if (matched[k] == None || comesBefore(fileName, otherSpelling[k])) {
+            } else if (matched[k] == None) {
+                if (winner.empty()) winner.assign(nameCount, 0);
+                spellings.emplace_back(fileName);
+                winner[k] = static_cast<std::uint32_t>(spellings.size());
                 matched[k] = OtherSpelling;
-                otherSpelling[k] = std::string(fileName);
+            } else if (comesBefore(fileName, spellings[winner[k] - 1])) {
+                spellings[winner[k] - 1] = fileName;
             } else {
                 continue;
             }
