@@ -21,7 +21,7 @@ configure:
 build: configure
 	cmake --build build -j $(JOBS) --target $(PROGRAMS)
 
-# Both builds side by side, each set of tests as soon as its build is done;
+# The plain build and its tests, then the sanitizer build and its tests;
 # each step says how long it took (tests/run-all).
 test:
 	tests/run-all $(JOBS) $(TEST_JOBS)
