@@ -792,6 +792,13 @@ void browseWithKeys(const std::vector<int>& keys) {
     setConsoleBackend(nullptr);
 }
 
+// The directory made afresh, empty.
+void emptyDirectory(const std::string& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    fs::create_directories(path, error);
+}
+
 bool makeEmptyFile(const std::string& path, off_t size) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -809,9 +816,7 @@ std::string upperCaseList(int count) {
 // Area 1 lists `count` files in upper case that lie on disk in lower case.
 bool layOutLowerCaseArea(const std::string& bbs, int count) {
     const std::string area = bbs + "/FILES/A0001/";
-    std::error_code error;
-    fs::remove_all(area, error);
-    fs::create_directories(area, error);
+    emptyDirectory(area);
     for (int k = 0; k < count; ++k)
         if (!makeEmptyFile(area + fileName("f%07d.zip", k), 1000)) return false;
     return writeHostFile(area + "FILES.BBS", upperCaseList(count));
@@ -871,11 +876,8 @@ void copyFilesAsCpAndSync(const std::vector<std::string>& from, const std::strin
 void benchmarkCopyIntoLargeArea(const std::string& bbs) {
     const int copied = 200, present = 20000;
     const std::string source = bbs + "/FILES/A0001/", destination = bbs + "/FILES/A0002/";
-    std::error_code error;
-    fs::remove_all(source, error);
-    fs::remove_all(destination, error);
-    fs::create_directories(source, error);
-    fs::create_directories(destination, error);
+    emptyDirectory(source);
+    emptyDirectory(destination);
     std::vector<std::string> sources, targets;
     for (int k = 0; k < copied; ++k) {
         sources.push_back(source + fileName("F%07d.ZIP", k));
@@ -919,15 +921,13 @@ bool writeLargeFile(const std::string& path, long long size) {
 }
 
 // C of one 1 GiB file into area 2 (CPU time), against copy_file_range and a
-// sync of the file; M of the file back (wall-clock time), against a rename.
+// sync of the file; then M of it into area 2 again (wall-clock time), which
+// within one file system must take milliseconds.
 void benchmarkLargeFile(const std::string& bbs) {
     const long long size = 1ll << 30;
     const std::string source = bbs + "/FILES/A0001/", destination = bbs + "/FILES/A0002/";
-    std::error_code error;
-    fs::remove_all(source, error);
-    fs::remove_all(destination, error);
-    fs::create_directories(source, error);
-    fs::create_directories(destination, error);
+    emptyDirectory(source);
+    emptyDirectory(destination);
     if (!writeLargeFile(source + "LARGE.BIN", size) ||
         !writeHostFile(source + "FILES.BBS", "LARGE.BIN    One gibibyte\r\n"))
         return addNoteRow("(d) copy of 1 GiB", "the file could not be written");
@@ -955,8 +955,8 @@ void benchmarkLargeFile(const std::string& bbs) {
     if (!arrived) return addNoteRow("(d) M of a 1 GiB file", "the file was not moved");
     rows.push_back({"(d) M of a 1 GiB file within one file system (wall)", formatSeconds(moved), "", "", "< 100 ms",
                     moved < 0.1 ? "met" : "MISSED"});
-    fs::remove_all(source, error);
-    fs::remove_all(destination, error);
+    fs::remove_all(source, sizeError);
+    fs::remove_all(destination, sizeError);
 }
 
 void benchmarkFileCommands() {
