@@ -24,14 +24,12 @@
 #include "os/safewrite.h"
 #include "tests/support/browserfixture.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/typedkeys.h"
 #include "ui/frame.h"
 
 namespace {
 
-using key::ext;
-
-constexpr int Up = ext(key::Up), Down = ext(key::Down), PgUp = ext(key::PgUp), PgDn = ext(key::PgDn),
-              Home = ext(key::Home), End = ext(key::End), F1 = ext(key::F1), F2 = ext(key::F2);
+using namespace typed;
 
 class BrowserTest : public BrowserFixture {
 protected:

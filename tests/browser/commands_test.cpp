@@ -26,18 +26,14 @@
 #include "os/clock.h"
 #include "tests/support/browserfixture.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/typedkeys.h"
 #include "ui/frame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using key::ext;
-
-constexpr int Up = ext(key::Up), Down = ext(key::Down), Home = ext(key::Home), End = ext(key::End), Del = ext(key::Del),
-              AltT = ext(key::AltT), AltR = ext(key::AltR), AltD = ext(key::AltD), AltF = ext(key::AltF),
-              F2 = ext(key::F2);
-constexpr int CtrlT = key::ctrl('T');
+using namespace typed;
 
 class CommandsTest : public BrowserFixture {
 protected:

@@ -27,16 +27,14 @@
 #include "tests/support/browserfixture.h"
 #include "tests/support/dates.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/typedkeys.h"
 #include "ui/frame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using key::ext;
-
-constexpr int Down = ext(key::Down), End = ext(key::End), AltT = ext(key::AltT), AltC = ext(key::AltC),
-              AltM = ext(key::AltM), F2 = ext(key::F2);
+using namespace typed;
 
 class CopyMoveTest : public BrowserFixture {
 protected:

@@ -20,19 +20,15 @@
 #include "console/keys.h"
 #include "console/scripted.h"
 #include "tests/support/bbsfixture.h"
+#include "tests/support/typedkeys.h"
 #include "tools/bbsbuilder.h"
 #include "ui/frame.h"
 
 namespace {
 
-using key::ext;
+using namespace typed;
 
-constexpr int Home = ext(key::Home), End = ext(key::End), Up = ext(key::Up), Down = ext(key::Down),
-              Left = ext(key::Left), Right = ext(key::Right), Ins = ext(key::Ins), Del = ext(key::Del),
-              F1 = ext(key::F1);
-constexpr int Bs = key::Backspace, Enter = key::Enter, Esc = key::Esc, CtrlY = key::ctrl('Y');
-
-const std::string Sep(1, static_cast<char>(LineSeparator));
+const std::string Separator(1, static_cast<char>(LineSeparator));
 
 // Keys put together from pieces.
 std::vector<int> keys(std::initializer_list<std::vector<int>> pieces) {
@@ -57,7 +53,7 @@ std::string patternLine(int length) {
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
-    for (size_t k = 0; k < lines.size(); ++k) text += (k ? Sep : "") + lines[k];
+    for (size_t k = 0; k < lines.size(); ++k) text += (k ? Separator : "") + lines[k];
     return text;
 }
 
@@ -175,7 +171,7 @@ protected:
 
 TEST_F(EditorTest, OpensTheEntryInTheListWindowInOneColour) {
     setEntry(0, "OTHER.ZIP", "not this one");
-    setEntry(3, "GAME.ZIP", "A game" + Sep + "for two players" + Sep + patternLine(100));
+    setEntry(3, "GAME.ZIP", "A game" + Separator + "for two players" + Separator + patternLine(100));
     backend.push({Esc});
     // The browser passes (top, cursor row): slot 2 + 2 - 1.
     EXPECT_EQ(editDescription(2, 2), slotDescription(3));
@@ -210,11 +206,11 @@ TEST_F(EditorTest, OpeningAndClosingGivesTheTextBack) {
         std::vector<std::string> shown;
     };
     const std::vector<RoundTrip> cases = {
-        {"abc" + Sep, "abc", {"abc"}},                        // a separator at the very end goes
-        {Sep + "abc", Sep + "abc", {"", "abc"}},              // an empty first line stays
-        {"a" + Sep + Sep + "b", "a" + Sep + Sep + "b", {"a", "", "b"}},
-        {"abc" + Sep + Sep, "abc" + Sep, {"abc", ""}},        // only the last separator goes
-        {Sep, "", {}},
+        {"abc" + Separator, "abc", {"abc"}},                        // a separator at the very end goes
+        {Separator + "abc", Separator + "abc", {"", "abc"}},              // an empty first line stays
+        {"a" + Separator + Separator + "b", "a" + Separator + Separator + "b", {"a", "", "b"}},
+        {"abc" + Separator + Separator, "abc" + Separator, {"abc", ""}},        // only the last separator goes
+        {Separator, "", {}},
         {"ring\a\b\r\nend", "ring\a\b\r\nend", {"ring\a\b\r\nend"}},   // control bytes show as glyphs
     };
     for (const RoundTrip& c : cases) {
@@ -270,7 +266,7 @@ TEST_F(EditorTest, DelAndBackspaceOnTheOnlyCharacterLeaveOneSpace) {
     expectWindow("GAME.ZIP", 1535, true, 1, 1, {" "});
     expectCursor(CursorShape::Normal, 1, 1);
     // Del past the end and Backspace at the start do nothing; lines are never joined.
-    EXPECT_EQ(edit("ab" + Sep + "cd", {End, Del, Down, Home, Bs}), "ab" + Sep + "cd");
+    EXPECT_EQ(edit("ab" + Separator + "cd", {End, Del, Down, Home, Bs}), "ab" + Separator + "cd");
     expectWindow("GAME.ZIP", 1531, true, 2, 1, {"ab", "cd"});
 }
 
@@ -289,10 +285,10 @@ TEST_F(EditorTest, CtrlYOnTheOnlyLineGivesTheNoDescriptionText) {
 }
 
 TEST_F(EditorTest, CtrlYRemovesTheCursorsLine) {
-    EXPECT_EQ(edit("one" + Sep + "two" + Sep + "three", {Down, CtrlY}), "one" + Sep + "three");
+    EXPECT_EQ(edit("one" + Separator + "two" + Separator + "three", {Down, CtrlY}), "one" + Separator + "three");
     expectWindow("GAME.ZIP", 1536 - 9, true, 2, 1, {"one", "three"});
     // The last line: the cursor moves up to the new last line.
-    EXPECT_EQ(edit("one" + Sep + "two" + Sep + "three", {Down, Down, CtrlY}), "one" + Sep + "two");
+    EXPECT_EQ(edit("one" + Separator + "two" + Separator + "three", {Down, Down, CtrlY}), "one" + Separator + "two");
     expectWindow("GAME.ZIP", 1536 - 7, true, 2, 1, {"one", "two"});
 }
 
@@ -301,7 +297,7 @@ TEST_F(EditorTest, CtrlYOfTheLastLineOnRowOneScrollsBack) {
     for (int k = 1; k <= 20; ++k) lines.push_back("line " + std::to_string(k));
     // Down 19 times scrolls the text one line; Ctrl+Y on the last line 18
     // times leaves line 2, the last, on row 1.
-    EXPECT_EQ(edit(joined(lines), keys({times(19, Down), times(18, CtrlY)})), "line 1" + Sep + "line 2");
+    EXPECT_EQ(edit(joined(lines), keys({times(19, Down), times(18, CtrlY)})), "line 1" + Separator + "line 2");
     expectWindow("GAME.ZIP", 1536 - 13, true, 1, 1, {"line 2"});
     EXPECT_EQ(edit(joined(lines), keys({times(19, Down), times(19, CtrlY)})), "line 1");
     expectWindow("GAME.ZIP", 1536 - 6, true, 1, 1, {"line 1"});
@@ -314,14 +310,14 @@ TEST_F(EditorTest, EnterSplitsTheLineAtTheCursor) {
         int row;
     };
     for (const Split& c : std::vector<Split>{
-             {{Right, Right, Right, Enter}, "abc" + Sep + "def", 2},
-             {{Enter}, " " + Sep + "abcdef", 2},           // either half, when empty, becomes one space
-             {{End, Enter}, "abcdef" + Sep + " ", 2},
-             {{Right, Enter, 'x'}, "a" + Sep + "xbcdef", 2},
+             {{Right, Right, Right, Enter}, "abc" + Separator + "def", 2},
+             {{Enter}, " " + Separator + "abcdef", 2},           // either half, when empty, becomes one space
+             {{End, Enter}, "abcdef" + Separator + " ", 2},
+             {{Right, Enter, 'x'}, "a" + Separator + "xbcdef", 2},
          }) {
         SCOPED_TRACE(cp437ToUtf8(c.result));
         EXPECT_EQ(edit("abcdef", c.pressed), c.result);
-        EXPECT_EQ(position(), c.result == "a" + Sep + "xbcdef" ? " 2, 2 " : " 2, 1 ");
+        EXPECT_EQ(position(), c.result == "a" + Separator + "xbcdef" ? " 2, 2 " : " 2, 1 ");
     }
     // Enter on row 19 scrolls the text one line.
     std::vector<std::string> lines;
@@ -368,9 +364,9 @@ TEST_F(EditorTest, UpAndDownScrollAtTheEdgesAndFitTheColumn) {
 TEST_F(EditorTest, UpAndDownFromAScrolledLineGoToColumnOneUnscrolled) {
     const std::string longLine = patternLine(100);
     // End on the long line 2 scrolls it; Up lands in column 1 of line 1.
-    edit("first" + Sep + longLine, {Down, End, Up});
+    edit("first" + Separator + longLine, {Down, End, Up});
     expectWindow("GAME.ZIP", 1536 - 106, true, 1, 1, {"first", cut(longLine)});
-    edit(longLine + Sep + "second", {End, Down});
+    edit(longLine + Separator + "second", {End, Down});
     expectWindow("GAME.ZIP", 1536 - 107, true, 2, 1, {cut(longLine), "second"});
     // Up on line 1 of a scrolled view: the same line, back to column 1.
     edit(longLine, {End});
@@ -383,7 +379,7 @@ TEST_F(EditorTest, UpAndDownFromAScrolledLineGoToColumnOneUnscrolled) {
 
 TEST_F(EditorTest, OnlyTheCursorsLineIsShownScrolled) {
     const std::string a = patternLine(150), b = std::string(90, 'b');
-    edit(a + Sep + b, {End});
+    edit(a + Separator + b, {End});
     expectWindow("GAME.ZIP", 1536 - 241, true, 1, 51, {scrolled(a, 101), cut(b)});
 }
 
@@ -427,7 +423,7 @@ TEST_F(EditorTest, OtherKeysAreIgnored) {
                                       ext(key::PgUp), ext(key::PgDn), ext(key::F2), ext(key::AltT), ext(0x44)};
     for (int pressed : ignored) {
         SCOPED_TRACE(pressed);
-        EXPECT_EQ(edit("abc" + Sep + "def", {Down, Right, pressed}), "abc" + Sep + "def");
+        EXPECT_EQ(edit("abc" + Separator + "def", {Down, Right, pressed}), "abc" + Separator + "def");
         expectWindow("GAME.ZIP", 1529, true, 2, 2, {"abc", "def"});
     }
     // The typable characters around them are taken.
@@ -479,16 +475,16 @@ TEST_F(EditorTest, FifteenHundredThirtyFiveCharactersRefuseTypingAndEnter) {
     // Enter at the end needs two places (separator and a blank line): refused
     // one place short, taken with two.
     EXPECT_EQ(edit(almost, {End, Enter}), almost);
-    EXPECT_EQ(edit(almost.substr(1), keys({times(7, Down), {End, Enter}})), almost.substr(1) + Sep + " ");
+    EXPECT_EQ(edit(almost.substr(1), keys({times(7, Down), {End, Enter}})), almost.substr(1) + Separator + " ");
     EXPECT_EQ(windowRow(1), titleRow("GAME.ZIP", 1, true));
     // Enter inside a line needs the separator alone.
-    EXPECT_EQ(edit(almost, {Right, Enter}), almost.substr(0, 1) + Sep + almost.substr(1));
+    EXPECT_EQ(edit(almost, {Right, Enter}), almost.substr(0, 1) + Separator + almost.substr(1));
 }
 
 TEST_F(EditorTest, HelpShowsPageThirtyAndTheEditorComesBack) {
     std::filesystem::copy_file(MORVANTI_BINARY_DIR "/MORVANTI.HLP", tempDir + "/MORVANTI.HLP");
-    const std::string text = "first" + Sep + "second";
-    EXPECT_EQ(edit(text, {Down, End, F1, 'x', 'y', '!'}), "first" + Sep + "second!");
+    const std::string text = "first" + Separator + "second";
+    EXPECT_EQ(edit(text, {Down, End, F1, 'x', 'y', '!'}), "first" + Separator + "second!");
     // At the wait after the help's first screen: the box over window rows 2 to 20.
     ASSERT_GE(backend.seen.size(), 6u);
     const RecordingBackend::Seen& help = backend.seen[backend.seen.size() - 4];
@@ -606,7 +602,7 @@ TEST_F(EditorTest, ALineLongerThanTwoHundredFiftyFiveOpensWholeAndCanBeShortened
     // 300 times Right: 77 steps, then 10 times a shift and 20 steps, then a
     // shift and 12 steps: place 290.
     std::string split = edit(line, keys({times(300, Right), {Enter}}));
-    EXPECT_EQ(split, line.substr(0, 289) + Sep + line.substr(289));
+    EXPECT_EQ(split, line.substr(0, 289) + Separator + line.substr(289));
     expectWindow("GAME.ZIP", 935, true, 2, 1, {cut(line), cut(line.substr(289))});
 }
 
@@ -629,7 +625,7 @@ TEST_F(EditorTest, MoreThanAHundredLinesOpenWhole) {
 // ---- Past the end of a shorter line after Ctrl+Y ----
 
 TEST_F(EditorTest, AfterCtrlYTheCursorCanStandPastTheEndOfTheLine) {
-    const std::string text = patternLine(40) + Sep + "short";
+    const std::string text = patternLine(40) + Separator + "short";
     edit(text, {End, CtrlY});
     expectWindow("GAME.ZIP", 1531, true, 1, 41, {"short"});
     struct PastEnd {
@@ -646,7 +642,7 @@ TEST_F(EditorTest, AfterCtrlYTheCursorCanStandPastTheEndOfTheLine) {
              {"Backspace at the end removes again", keys({times(35, Bs), {Bs}}), "shor", 5, true},
              {"typing appends and the cursor follows", typed("XY"), "shortXY", 8, true},
              {"overwrite appends too", {Ins, 'X'}, "shortX", 7, false},
-             {"Enter keeps the line and adds a blank one", {Enter}, "short" + Sep + " ", 1, true},
+             {"Enter keeps the line and adds a blank one", {Enter}, "short" + Separator + " ", 1, true},
              {"Left moves left", {Left}, "short", 40, true},
              {"Up fits the column", {Up}, "short", 6, true},
          }) {
@@ -660,21 +656,21 @@ TEST_F(EditorTest, AfterCtrlYTheCursorCanStandPastTheEndOfTheLine) {
 TEST_F(EditorTest, AfterCtrlYInAScrolledViewTheLinesStayInTheTable) {
     // A shorter, still long line under a scrolled cursor: shown scrolled, blank.
     const std::string longLine = patternLine(200), shorter = patternLine(100);
-    edit(longLine + Sep + shorter, {End, CtrlY});
+    edit(longLine + Separator + shorter, {End, CtrlY});
     expectWindow("GAME.ZIP", 1436, true, 1, 41, {cp437("«")});
-    EXPECT_EQ(edit(longLine + Sep + shorter, {End, CtrlY, Right, Del, Bs, Bs}), shorter);
+    EXPECT_EQ(edit(longLine + Separator + shorter, {End, CtrlY, Right, Del, Bs, Bs}), shorter);
     EXPECT_EQ(position(), " 1,39 ");
     // Typing appends; the cursor follows, just past the end as End puts it.
-    EXPECT_EQ(edit(longLine + Sep + shorter, {End, CtrlY, 'x'}), shorter + "x");
+    EXPECT_EQ(edit(longLine + Separator + shorter, {End, CtrlY, 'x'}), shorter + "x");
     expectWindow("GAME.ZIP", 1435, true, 1, 42, {scrolled(shorter + "x", 61)});
     // Right in column 78 past the end does not scroll either.
     const std::string ninety = patternLine(90);
-    edit(shorter + Sep + ninety, keys({times(98, Right), {CtrlY, Right}}));
+    edit(shorter + Separator + ninety, keys({times(98, Right), {CtrlY, Right}}));
     expectWindow("GAME.ZIP", 1446, true, 1, 78, {scrolled(ninety, 21)});
     // A line that fits is shown unscrolled, the cursor at most in column 78.
-    edit(longLine + Sep + "short", {End, CtrlY});
+    edit(longLine + Separator + "short", {End, CtrlY});
     expectWindow("GAME.ZIP", 1531, true, 1, 78, {"short"});
-    EXPECT_EQ(edit(longLine + Sep + "short", {End, CtrlY, 'x'}), "shortx");
+    EXPECT_EQ(edit(longLine + Separator + "short", {End, CtrlY, 'x'}), "shortx");
     expectWindow("GAME.ZIP", 1530, true, 1, 7, {"shortx"});
 }
 
@@ -715,7 +711,7 @@ TEST_F(EditorInBrowser, EnterEditsTheEntryUnderTheCursorAndTheChangeIsSaved) {
     // Back in the browser: the list is drawn again over the editor.
     EXPECT_EQ(windowRow(2), padded(" GAME.ZIP          20 17- 5-98 A game!" + std::string(38, ' ') + cp437("»")));
     EXPECT_EQ(windowRow(3), padded(""));
-    EXPECT_EQ(slotDescription(1), "A game!" + Sep + " " + Sep + "for two");
+    EXPECT_EQ(slotDescription(1), "A game!" + Separator + " " + Separator + "for two");
 
     browse(keys({{ext(key::Down), Enter, End, '!', Esc, Esc, 'y'}}));
     EXPECT_EQ(readList(1), crlf("README.TXT   Read me\nGAME.ZIP     A game!\n >for two\n"));

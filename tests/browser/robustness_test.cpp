@@ -29,6 +29,7 @@
 #include "console/scripted.h"
 #include "os/paths.h"
 #include "tests/support/batchfixture.h"
+#include "tests/support/typedkeys.h"
 #include "tools/bbsbuilder.h"
 #include "ui/exitscreen.h"
 #include "ui/frame.h"
@@ -37,9 +38,7 @@
 
 namespace {
 
-using key::ext;
-constexpr int Up = ext(key::Up), Down = ext(key::Down), PgUp = ext(key::PgUp), PgDn = ext(key::PgDn),
-              Home = ext(key::Home), End = ext(key::End);
+using namespace typed;
 
 int below(std::mt19937& rng, int bound) {   // 0 .. bound - 1
     return std::uniform_int_distribution<int>(0, bound - 1)(rng);

@@ -15,13 +15,11 @@
 #include "console/keys.h"
 #include "console/scripted.h"
 #include "tests/support/bbsfixture.h"
+#include "tests/support/typedkeys.h"
 
 namespace {
 
-using key::ext;
-
-constexpr int Up = ext(key::Up), Down = ext(key::Down), PgUp = ext(key::PgUp), PgDn = ext(key::PgDn),
-              Home = ext(key::Home), End = ext(key::End);
+using namespace typed;
 
 class SelectorTest : public BbsFixture {
 protected:

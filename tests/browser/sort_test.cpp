@@ -20,14 +20,12 @@
 #include "console/keys.h"
 #include "console/scripted.h"
 #include "tests/support/browserfixture.h"
+#include "tests/support/typedkeys.h"
 #include "ui/frame.h"
 
 namespace {
 
-using key::ext;
-
-constexpr int Down = ext(key::Down), End = ext(key::End);
-constexpr int CtrlD = key::ctrl('D'), CtrlF = key::ctrl('F'), CtrlS = key::ctrl('S');
+using namespace typed;
 
 class SortTest : public BrowserFixture {
 protected:

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
-
 // The exit screen the program leaves on the terminal, rows 5 to 24 of the
 // pane: the program's first two lines stand above it, and the shell's line
 // with the exit code under it.

@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
 const std::string DemoToolPath = MORVANTI_BINARY_DIR "/morvanti-demo";
 const char* const ModeVariable = "MORVANTI_TERMINAL_MODE";
 const char* const ResultVariable = "MORVANTI_TERMINAL_RESULT";

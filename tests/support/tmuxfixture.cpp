@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
 const std::string DemoToolPath = MORVANTI_BINARY_DIR "/morvanti-demo";
 constexpr auto PollInterval = std::chrono::milliseconds(50);
 constexpr auto WaitLimit = std::chrono::seconds(20);

@@ -11,6 +11,9 @@
 
 #include "tests/support/shell.h"
 
+// The program under test, as this build made it.
+inline const std::string ProgramPath = MORVANTI_BINARY_DIR "/morvanti";
+
 // Polls until `done` holds or 20 seconds are up.
 bool waitUntil(const std::function<bool()>& done);
 inline bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
