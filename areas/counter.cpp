@@ -1,5 +1,7 @@
 #include "areas/counter.h"
 
+#include <algorithm>
+
 #include "config/bbsconfig.h"
 
 namespace {
@@ -37,4 +39,19 @@ std::string keepDownloadCounter(std::string_view description, std::string_view t
     kept += ' ';
     kept += text;
     return kept;
+}
+
+long long downloadCountOf(std::string_view description) {
+    std::size_t counter = downloadCounterLength(description);
+    if (counter == 0) return NoDownloadCount;
+    std::string_view digits = description.substr(1, counter - 2);
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    long long count = 0;
+    for (char ch : digits) {
+        if (ch < '0' || ch > '9') break;
+        count = std::min(count * 10 + (ch - '0'), 1LL << 40);   // a count no BBS reaches, and no overflow
+    }
+    return negative ? 0 : count;
 }

@@ -36,3 +36,8 @@ std::string_view textAfterDownloadCounter(std::string_view description);
 // replaces a description keeps the BBS's count in front. Without a counter,
 // `text` alone.
 std::string keepDownloadCounter(std::string_view description, std::string_view text);
+
+// The count of the counter a description begins with (as downloadCounterLength
+// finds it); NoDownloadCount when it begins with none.
+constexpr long long NoDownloadCount = -1;
+long long downloadCountOf(std::string_view description);

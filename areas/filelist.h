@@ -4,6 +4,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "areas/filetable.h"
+#include "os/files.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -79,6 +83,27 @@ int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, void* context,
 using EntryHeadTaker = void (*)(std::string_view name, std::string_view firstLine, void* context);
 int scanAreaListHeads(const AreaRecord& area, EntryHeadTaker takeHead, void* context);
 
+// A list file read entry by entry beside the table, which it leaves as it
+// is (the list on disk read again while the sysop's table is open): each
+// complete entry goes to takeEntry, its size and date left 0. What the read
+// met comes back: the entries handed over, whether the list was read whole
+// (damage; openError with CannotOpen), the stamps of the open file before
+// and after (opened.exists is false when there is no list), whether its last
+// line was ended, and whether it was read steadily: nothing wrote or
+// replaced it meanwhile.
+struct ListFileRead {
+    int entries = 0;
+    ListDamage damage = ListDamage::None;
+    int openError = 0;
+    FileStamp opened, read;
+    bool lastLineEnded = true;
+    bool steady = true;
+};
+ListFileRead streamListFileAside(const std::string& listPath, EntryTaker takeEntry, void* context);
+// The pause that a list found in the middle of a write is given before it is
+// read again.
+void waitForListWriter();
+
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".
 std::string listFilePath(const char* downloadPath, const char* fileListPath);
 // Its backup: FILES.BAK beside it, or FA<number>.BAK beside a separate list file.
@@ -106,8 +131,36 @@ bool readListedNames(std::string_view listDosPath, std::set<std::string>& names)
 // names no such file.
 bool replaceEntryInListBytes(std::string& bytes, std::string_view name, std::string_view entryText);
 
-// Writes the table as the area's list, keeping the previous list as the
-// backup; whether the list was saved. When it was not, the old list is left
-// as it was. A list that was not read whole is never written: false at once,
-// nothing touched.
+// What a save took from the list on disk, which the BBS changed while the
+// table was open (areas/listmerge.h), for the sysop.
+struct ListMerge {
+    int added = 0;           // entries the disk added
+    int countsKept = 0;      // download counts that the disk raised
+    int takenFromDisk = 0;   // entries whose text only the disk changed
+    int removed = 0;         // entries the disk removed that were not changed here
+    std::vector<std::string> bothChanged;   // entries whose text both changed (the sysop's kept)
+};
+bool mergedAnything(const ListMerge& merge);
+
+// How a save of the table came out. TableNotWhole: the table's own list was
+// not read whole, and a list that was not read whole is never written.
+// DiskNotWhole: the list on disk changed and can no longer be read whole, so
+// it is not written over. DiskKeptChanging: it changed on every look. Failed:
+// the writing failed (error: errno). In each of these the list on disk stays
+// as it was and the table keeps the sysop's changes.
+enum class SaveOutcome { Saved, TableNotWhole, DiskNotWhole, DiskKeptChanging, Failed };
+struct ListSave {
+    SaveOutcome outcome = SaveOutcome::Failed;
+    int error = 0;
+    ListDamage diskDamage = ListDamage::None;   // with DiskNotWhole
+    int diskOpenError = 0;                      // with DiskNotWhole and CannotOpen
+    ListMerge merged;                           // what came from the list on disk
+};
+// Writes the table as the area's list, keeping the list as it was on disk
+// just before as the backup. When the list on disk changed since the table
+// was read (or last saved), it is merged into the table first; the window
+// between the last look and the rename is looked at again, and a list that
+// changed in it is merged again, a few times at most.
+ListSave saveFileList(const char* downloadPath, const char* fileListPath, int areaNumber);
+// The same, telling only whether the list was saved.
 bool writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber);

@@ -9,6 +9,8 @@ FileTable fileTable;
 void releaseFileTable() {
     std::vector<FileRecord>().swap(fileTable.entries);
     std::vector<FileRecord>().swap(fileTable.spare);
+    std::vector<EntryAsRead>().swap(fileTable.asRead.entries);
+    fileTable.asRead.pending = false;
 }
 
 // The slots of the list read before are kept aside, so that the next list (a
@@ -30,6 +32,10 @@ void clearFileTable() {
     fileTable.entries.clear();
     fileTable.damage = ListDamage::None;
     fileTable.openError = 0;
+    fileTable.asRead.stamp = {};
+    fileTable.asRead.sure = false;
+    fileTable.asRead.pending = false;
+    fileTable.asRead.entries.clear();
 }
 
 bool appendSlot() {

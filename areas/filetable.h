@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "os/files.h"
+
 constexpr int DescriptionSize = 1536;     // a description holds at most 1535 characters
 constexpr int DescriptionLimit = DescriptionSize - 1;
 constexpr unsigned char LineSeparator = 0xA7;
@@ -35,12 +37,28 @@ enum class ListDamage {
     OutOfMemory,         // no memory (or the table's limit) for one more entry
 };
 
+// What the table was read from, or saved as: the base against which a save
+// tells what the sysop changed and what the BBS changed in the list file
+// meanwhile (areas/listmerge.h).
+struct EntryAsRead {
+    std::uint64_t identity = 0;   // a file entry's name without regard to case, or a comment's text (hashed)
+    std::uint64_t text = 0;       // the name as spelt and the text without the download counter (hashed)
+    long long count = -1;         // the download count; -1 without a counter
+};
+struct ListAsRead {
+    FileStamp stamp;        // of the list file as read or saved (exists false: there was none)
+    bool sure = false;      // the stamp tells every later write of the file
+    bool pending = false;   // `entries` are still to be taken from the table, unchanged since
+    std::vector<EntryAsRead> entries;
+};
+
 struct FileTable {
     std::vector<FileRecord> entries;   // slot 0 up to the last slot in use, in FILES.BBS order
     std::vector<FileRecord> spare;     // emptied slots whose strings keep their memory for the next list
     ListDamage damage = ListDamage::None;   // of the list read last
     int openError = 0;                      // with CannotOpen: the errno of the failed open
     std::size_t entryLimit = SIZE_MAX;      // the most slots the table makes
+    ListAsRead asRead;                      // of the list loaded whole last
 };
 
 extern FileTable fileTable;

@@ -1,14 +1,20 @@
 // The FILES.BBS reader: the one place where the list's grammar is read.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "areas/listmerge.h"
+#include "os/files.h"
 #include "os/listing.h"
 #include "os/textreader.h"
 
@@ -24,6 +30,9 @@ struct ListReading {
     // With takeHead: the length the current entry's description would have,
     // its continuation lines joined, up to the limit.
     std::size_t descriptionLength = 0;
+    // What was read: the open list's stamp before and after, and whether its
+    // last line was ended.
+    ListFileRead* read = nullptr;
 };
 
 // The first cause met is the one the sysop is told.
@@ -183,21 +192,33 @@ namespace {
 // reading of the download directory that keeps nothing but what it finds
 // for the table: a listing of the directory and the table would take
 // memory side by side.
-void findSizesAndDates(const AreaRecord& area) {
+void findSizesAndDates(const char* downloadPath) {
     auto nameAt = [](std::size_t slot, void*) { return std::string_view(fileTable.entries[slot].name); };
     auto found = [](std::size_t slot, const FoundFile& file, void*) {
         FileRecord& record = fileTable.entries[slot];
         record.size = file.size;
         record.date = file.fatDate;
     };
-    findNamesInDirectory(area.downloadPath, fileTable.entries.size(), nameAt, found, nullptr);
+    findNamesInDirectory(downloadPath, fileTable.entries.size(), nameAt, found, nullptr);
+}
+
+// Whether the file's last byte ends a line (LF, CR or the end mark), or it
+// has none: a list whose last line is not ended may be one that is still
+// being written.
+bool lastLineEnded(int fd, const FileStamp& stamp) {
+    if (stamp.size <= 0) return true;
+    char last = 0;
+    if (::pread(fd, &last, 1, stamp.size - 1) != 1) return true;
+    return last == '\n' || last == '\r' || last == 0x1A;
 }
 
 // Reads the area's list into the table or, with a taker in `reading`, entry
 // by entry to that taker; returns the number of entries.
-int readList(const AreaRecord& area, LineProgress progress, ListReading& reading, EntryFacts facts) {
+int readList(const std::string& listPath, const char* downloadPath, LineProgress progress, ListReading& reading,
+             EntryFacts facts) {
     clearFileTable();
-    TextReader reader(listFilePath(area.downloadPath, area.fileListPath));
+    TextReader reader(listPath);
+    if (reading.read) reading.read->opened = reader.isOpen() ? stampOfOpenFile(reader.descriptor()) : FileStamp{};
     if (!reader.isOpen()) {
         // Only a list that does not exist is an empty one; a list that is
         // there but cannot be opened is not read whole, and never replaced.
@@ -215,7 +236,7 @@ int readList(const AreaRecord& area, LineProgress progress, ListReading& reading
     static DirectoryListing listing;
     static const DirectoryListing nothingListed;
     bool listed = facts == EntryFacts::SizesAndDates && reading.takeEntry;
-    if (listed) listDirectory(area.downloadPath, listing, ListingDetail::LookupOnly);
+    if (listed) listDirectory(downloadPath, listing, ListingDetail::LookupOnly);
     reading.listing = listed ? &listing : &nothingListed;
     std::string_view line;
     for (int lineNumber = 1;; ++lineNumber) {
@@ -226,9 +247,13 @@ int readList(const AreaRecord& area, LineProgress progress, ListReading& reading
     }
     if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
     if (reader.readFailed()) markDamaged(ListDamage::ReadError);
+    if (reading.read) {
+        reading.read->read = stampOfOpenFile(reader.descriptor());
+        reading.read->lastLineEnded = lastLineEnded(reader.descriptor(), reading.read->read);
+    }
     if (reading.takeHead) return reading.handedOver;
     if (!reading.takeEntry) {
-        if (facts == EntryFacts::SizesAndDates) findSizesAndDates(area);
+        if (facts == EntryFacts::SizesAndDates) findSizesAndDates(downloadPath);
         return static_cast<int>(fileTable.entries.size());
     }
 
@@ -239,23 +264,68 @@ int readList(const AreaRecord& area, LineProgress progress, ListReading& reading
     return reading.handedOver;
 }
 
+// Whether a list was read steadily: nothing wrote or replaced the file while
+// it was read. A missing list and one that cannot be opened count as read.
+bool readSteadily(const ListFileRead& read, const std::string& listPath) {
+    if (!read.opened.exists) return true;
+    return read.read == read.opened && stampOfFile(listPath) == read.opened;
+}
+
+// How often a list that is being written while it is read is read again,
+// and how long the BBS is given to finish its write before each.
+constexpr int ReadAttempts = 4;
+constexpr auto WriterPause = std::chrono::milliseconds(50);
+
 }  // namespace
 
+void waitForListWriter() { std::this_thread::sleep_for(WriterPause); }
+
 int readAreaList(const AreaRecord& area, LineProgress progress) {
-    ListReading reading;
-    return readList(area, progress, reading, EntryFacts::SizesAndDates);
+    const std::string listPath = listFilePath(area.downloadPath, area.fileListPath);
+    for (int attempt = 1;; ++attempt) {
+        ListFileRead read;
+        ListReading reading;
+        reading.read = &read;
+        int entries = readList(listPath, area.downloadPath, progress, reading, EntryFacts::SizesAndDates);
+        bool steady = readSteadily(read, listPath);
+        if (steady || attempt == ReadAttempts) {
+            // A list read while it changed, or stamped within the clock's
+            // current tick, is looked at whole again before it is saved.
+            rememberListAsRead(read.opened, steady && !stampMayStillChange(read.opened));
+            return entries;
+        }
+        waitForListWriter();
+    }
 }
 
 int streamAreaList(const AreaRecord& area, EntryTaker takeEntry, void* context, EntryFacts facts) {
     ListReading reading;
     reading.takeEntry = takeEntry;
     reading.context = context;
-    return readList(area, nullptr, reading, facts);
+    return readList(listFilePath(area.downloadPath, area.fileListPath), area.downloadPath, nullptr, reading, facts);
 }
 
 int scanAreaListHeads(const AreaRecord& area, EntryHeadTaker takeHead, void* context) {
     ListReading reading;
     reading.takeHead = takeHead;
     reading.context = context;
-    return readList(area, nullptr, reading, EntryFacts::ListTextOnly);
+    return readList(listFilePath(area.downloadPath, area.fileListPath), area.downloadPath, nullptr, reading,
+                    EntryFacts::ListTextOnly);
+}
+
+ListFileRead streamListFileAside(const std::string& listPath, EntryTaker takeEntry, void* context) {
+    FileTable loaded;
+    std::swap(loaded, fileTable);
+    fileTable.entryLimit = loaded.entryLimit;
+    ListFileRead read;
+    ListReading reading;
+    reading.takeEntry = takeEntry;
+    reading.context = context;
+    reading.read = &read;
+    read.entries = readList(listPath, "", nullptr, reading, EntryFacts::ListTextOnly);
+    read.damage = fileTable.damage;
+    read.openError = fileTable.openError;
+    read.steady = readSteadily(read, listPath);
+    std::swap(loaded, fileTable);
+    return read;
 }

@@ -2,6 +2,7 @@
 // beside it and flushed to disk, the old list is kept as the backup, and the
 // new file then replaces the list in one rename.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "areas/listmerge.h"
 #include "os/safewrite.h"
 
 namespace {
@@ -117,9 +119,48 @@ void appendEntryLines(std::string& text, const FileRecord& record, std::string_v
 
 std::string fileListText() { return std::string(listBytes().view()); }
 
-bool writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber) {
-    if (fileTable.damage != ListDamage::None) return false;
+ListSave saveFileList(const char* downloadPath, const char* fileListPath, int areaNumber) {
+    ListSave save;
+    if (fileTable.damage != ListDamage::None) {
+        save.outcome = SaveOutcome::TableNotWhole;
+        return save;
+    }
     const std::string listPath = listFilePath(downloadPath, fileListPath);
     const std::string backupPath = backupPathInUse(downloadPath, fileListPath, areaNumber);
-    return replaceFileBytes(listPath, backupPath, listBytes().view());
+    // A list that changes between the merge and the rename is merged again.
+    constexpr int MergeRounds = 4;
+    for (int round = 1; round <= MergeRounds; ++round) {
+        if (!listStillAsRead(listPath)) {
+            ListFileRead read;
+            DiskMerge merge = mergeListOnDisk(listPath, downloadPath, save.merged, read);
+            if (merge == DiskMerge::KeptChanging) {
+                save.outcome = SaveOutcome::DiskKeptChanging;
+                return save;
+            }
+            if (merge == DiskMerge::NotWhole) {
+                save.outcome = SaveOutcome::DiskNotWhole;
+                save.diskDamage = read.damage;
+                save.diskOpenError = read.openError;
+                return save;
+            }
+        }
+        ReplaceWatch watch;
+        watch.unchanged = [&listPath] { return listStillAsRead(listPath); };
+        if (replaceFileBytes(listPath, backupPath, listBytes().view(), &watch)) {
+            rememberListAsRead(watch.placed, watch.placedSure);
+            save.outcome = SaveOutcome::Saved;
+            return save;
+        }
+        if (errno != EAGAIN) {
+            save.outcome = SaveOutcome::Failed;
+            save.error = errno;
+            return save;
+        }
+    }
+    save.outcome = SaveOutcome::DiskKeptChanging;
+    return save;
+}
+
+bool writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber) {
+    return saveFileList(downloadPath, fileListPath, areaNumber).outcome == SaveOutcome::Saved;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "browser/addfiles.h"
 #include "browser/copymove.h"
@@ -16,6 +17,7 @@
 #include "config/settings.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "areas/listmerge.h"
 #include "browser/commands.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -98,9 +100,9 @@ void showHelp(BrowserState& state) {
 }
 
 // Why the list could not be loaded whole, in two rows of the box.
-std::pair<std::string, std::string> damageText(ListDamage damage) {
+std::pair<std::string, std::string> damageText(ListDamage damage, int openError) {
     switch (damage) {
-    case ListDamage::CannotOpen: return {"FILES.BBS cannot be opened:", openFailureText(fileTable.openError) + "."};
+    case ListDamage::CannotOpen: return {"FILES.BBS cannot be opened:", openFailureText(openError) + "."};
     case ListDamage::ZeroByte: return {"FILES.BBS holds a zero byte; is it", "a binary file?"};
     case ListDamage::LongDescription:
         return {"FILES.BBS has a description longer", "than " + std::to_string(DescriptionLimit) + " characters."};
@@ -115,7 +117,7 @@ std::pair<std::string, std::string> damageText(ListDamage damage) {
 }
 
 void showListNotWhole(ListDamage damage) {
-    auto [first, second] = damageText(damage);
+    auto [first, second] = damageText(damage, fileTable.openError);
     drawBox(20, 8, {cp437("╔══════════════════════════════════════╗"),
                     cp437("║                                      ║"),
                     cp437("║                                      ║"),
@@ -182,14 +184,103 @@ void tellSaveFailed() {
     waitForAnyKey();
 }
 
+// "1 entry", "3 entries".
+std::string counted(int count, const char* one, const char* more) {
+    return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
+// A box of text rows, as wide as its widest row, in the middle of the window.
+void drawTextBox(const std::vector<std::string>& rows) {
+    std::size_t width = 0;
+    for (const std::string& row : rows) width = std::max(width, row.size());
+    width = std::min<std::size_t>(width, 74);
+    const int column = static_cast<int>(78 - (width + 4)) / 2 + 1;
+    int row = 8;
+    drawBox(column, row++, {boxTop(width)});
+    for (const std::string& text : rows) drawBox(column, row++, {boxRow(boxText(text, width), width)});
+    drawBox(column, row, {boxBottom(width)});
+}
+
+// The names of entries, joined and wrapped into rows of the box.
+void addNameRows(std::vector<std::string>& rows, const std::vector<std::string>& names) {
+    constexpr std::size_t Width = 70;
+    constexpr std::size_t MostRows = 4;
+    std::string row;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        std::string name = names[k] + (k + 1 < names.size() ? "," : "");
+        if (!row.empty() && row.size() + 1 + name.size() > Width) {
+            if (rows.size() + 1 >= MostRows + 2) {
+                rows.push_back(row + " and " + std::to_string(names.size() - k) + " more");
+                return;
+            }
+            rows.push_back(row);
+            row.clear();
+        }
+        row += (row.empty() ? "" : " ") + name;
+    }
+    if (!row.empty()) rows.push_back(row);
+}
+
+// After a save that merged what the BBS wrote into the list meanwhile.
+void tellMergedFromDisk(const ListMerge& merge) {
+    std::vector<std::string> rows = {"FILES.BBS was changed on disk while it was open here.",
+                                     counted(merge.added, "entry", "entries") + " added and " +
+                                         counted(merge.countsKept, "download count", "download counts") +
+                                         " kept from the list on disk"};
+    if (merge.takenFromDisk > 0)
+        rows.push_back(counted(merge.takenFromDisk, "description", "descriptions") + " changed on disk taken over");
+    if (merge.removed > 0)
+        rows.push_back(counted(merge.removed, "entry", "entries") + " removed on disk left out");
+    if (!merge.bothChanged.empty()) {
+        rows.push_back("Changed here and on disk, your text kept:");
+        addNameRows(rows, merge.bothChanged);
+    }
+    drawTextBox(rows);
+    waitForAnyKey();
+}
+
+// A save that left the list on disk as it was because of what is on disk.
+void tellDiskListNotWritten(const ListSave& save) {
+    std::vector<std::string> rows;
+    if (save.outcome == SaveOutcome::DiskNotWhole) {
+        auto [first, second] = damageText(save.diskDamage, save.diskOpenError);
+        rows = {"FILES.BBS was changed on disk and can no longer be read whole:", first + " " + second};
+    } else {
+        rows = {"FILES.BBS kept changing on disk while it was saved."};
+    }
+    rows.push_back("It was not written over. Your changes are kept: F2 saves again.");
+    drawTextBox(rows);
+    waitForAnyKey();
+}
+
+// After the table changed in a save: the cursor stays where it was, within
+// the list.
+void fitCursorToList(BrowserState& state) {
+    if (lastSlot() < 0) {
+        putPlaceholderEntry();
+        state.top = 0;
+        state.cursorRow = 1;
+    } else if (cursorSlot(state) > lastSlot()) {
+        moveBrowserEnd(state);
+    }
+}
+
 // Saves the table; a list that was not saved is told of (the old list is as
 // it was). A list that was not read whole is never given to the writer.
 bool writeList(BrowserState& state) {
-    if (!writeFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber)) {
+    ListSave save = saveFileList(state.area.downloadPath, state.area.fileListPath, state.area.areaNumber);
+    if (save.outcome == SaveOutcome::DiskNotWhole || save.outcome == SaveOutcome::DiskKeptChanging) {
+        tellDiskListNotWritten(save);
+        fitCursorToList(state);
+        return false;
+    }
+    if (save.outcome != SaveOutcome::Saved) {
         tellSaveFailed();
         return false;
     }
     state.filesDeleted = false;
+    fitCursorToList(state);
+    if (mergedAnything(save.merged)) tellMergedFromDisk(save.merged);
     return true;
 }
 
@@ -208,6 +299,7 @@ void removeLeftovers(const AreaRecord& area) {
 void loadList(BrowserState& state) {
     removeLeftovers(state.area);
     readFileList(state.areaPosition, showLineRead);
+    settleListAsRead();   // before the placeholder entry of an empty list goes in
     state.top = 0;
     state.cursorRow = 1;
     state.listStatus = 0;
@@ -388,6 +480,9 @@ void pageBrowserDown(BrowserState& state) {
 }
 
 void runBrowserKey(BrowserState& state, int pressed) {
+    // The table as read or saved is the base of the next save's merge: it
+    // is taken before a command may change the table.
+    settleListAsRead();
     // A command over many files looks their names up in one listing of each
     // directory.
     NamesWalk names;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +147,62 @@ bool identifyFile(std::string_view dosPath, FileIdentity& identity) {
     identity.device = static_cast<std::uint64_t>(info.st_dev);
     identity.inode = static_cast<std::uint64_t>(info.st_ino);
     return true;
+}
+
+namespace {
+
+FileStamp stampOf(const struct stat& info) {
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.identity.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
+// The kernel stamps a written file with its coarse clock (or a finer time,
+// never an earlier one).
+struct timespec currentTick() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+}  // namespace
+
+FileStamp stampOfFile(std::string_view dosPath) {
+    struct stat info;
+    if (::stat(hostPath(dosPath).c_str(), &info) != 0) return {};
+    return stampOf(info);
+}
+
+FileStamp stampOfOpenFile(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return {};
+    return stampOf(info);
+}
+
+bool stampMayStillChange(const FileStamp& stamp) {
+    if (!stamp.exists) return false;
+    struct timespec tick = currentTick();
+    return stamp.modifiedSeconds > tick.tv_sec ||
+           (stamp.modifiedSeconds == tick.tv_sec && stamp.modifiedNanoseconds >= tick.tv_nsec);
+}
+
+bool stampBelowCurrentTick(int fd) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = currentTick();
+    if (times[1].tv_nsec > 0) {
+        --times[1].tv_nsec;
+    } else {
+        --times[1].tv_sec;
+        times[1].tv_nsec = 999999999;
+    }
+    return ::futimens(fd, times) == 0;
 }
 
 bool sameDirectory(std::string_view firstDosDirectory, std::string_view secondDosDirectory) {

@@ -52,6 +52,31 @@ struct FileIdentity {
 // false when nothing is found at the path.
 bool identifyFile(std::string_view dosPath, FileIdentity& identity);
 
+// What tells whether a file is still the one that was looked at: the file a
+// path leads to, its length and its modification time to the nanosecond.
+// Another program that writes the file (the BBS raising a counter) changes
+// its length or its time; one that puts a new file in its place changes its
+// identity.
+struct FileStamp {
+    bool exists = false;   // nothing (or nothing that can be looked at) is there
+    FileIdentity identity;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at a path (links followed), or of an open file.
+FileStamp stampOfFile(std::string_view dosPath);
+FileStamp stampOfOpenFile(int fd);
+// Whether the file may still be written without its stamp changing: its time
+// is the clock's current tick, so a write in the same tick leaves the same
+// time (the size may stay too). Such a stamp tells nothing yet.
+bool stampMayStillChange(const FileStamp& stamp);
+// Sets the open file's time just below the clock's current tick: any later
+// write gives it a time of its own, so that its stamp tells at once whether
+// anything wrote it since. false when the time cannot be set.
+bool stampBelowCurrentTick(int fd);
+
 // Whether two directory paths name the same directory, however each is spelt
 // (letter case, separators, links); false when either does not exist.
 bool sameDirectory(std::string_view firstDosDirectory, std::string_view secondDosDirectory);

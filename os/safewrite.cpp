@@ -150,7 +150,8 @@ bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, s
     return replaceFileBytes(dosPath, backupDosPath, crLfText(text));
 }
 
-bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, std::string_view bytes) {
+bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, std::string_view bytes,
+                      ReplaceWatch* watch) {
     std::string target = hostPath(dosPath);
     struct stat old;
     bool existed = ::stat(target.c_str(), &old) == 0;
@@ -170,8 +171,17 @@ bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, 
         keepOwner(fd, old);
         if (::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
     }
+    if (watch) {
+        watch->placedSure = ok && stampBelowCurrentTick(fd);
+        watch->placed = stampOfOpenFile(fd);
+    }
     if (::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
+    if (ok && watch && watch->unchanged && !watch->unchanged()) {
+        ::unlink(temporary.c_str());
+        errno = EAGAIN;
+        return false;
+    }
     const std::string backup = existed && !backupDosPath.empty() ? hostPath(backupDosPath) : "";
     if (ok && !backup.empty()) {
         ok = keepBackupOf(target, backup);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/files.h"
+
 // The name under which a file is made before one rename puts it in place:
 // hidden, so that no directory search ever finds it, and carrying the
 // process id, so that a later run can tell one that a process left behind
@@ -30,9 +32,22 @@ void removeStaleTemporaryFiles(std::string_view dosDirectory);
 // is always there), then one rename puts the new file in place. false when
 // the file could not be replaced: it is then unchanged, and errno tells why.
 bool replaceTextFile(std::string_view dosPath, std::string_view backupDosPath, std::string_view text);
+// What a replacement of a file that another program also writes checks and
+// tells. `unchanged` is asked once the new contents are written beside the
+// file and flushed, just before the backup and the rename: when it answers
+// false nothing is replaced (errno EAGAIN). The new file's time is set just
+// below the clock's tick (stampBelowCurrentTick), and `placed` receives its
+// stamp as it was put in place; `placedSure` is false when its time could
+// not be set, so that the stamp cannot tell a later write of the same tick.
+struct ReplaceWatch {
+    std::function<bool()> unchanged;
+    FileStamp placed;
+    bool placedSure = false;
+};
 // The same with the bytes written as they stand; an empty backupDosPath
 // keeps no backup.
-bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, std::string_view bytes);
+bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, std::string_view bytes,
+                      ReplaceWatch* watch = nullptr);
 // The text with every LF as CR LF.
 std::string crLfText(std::string_view text);
 // Why a copy did not arrive.

@@ -18,6 +18,7 @@ public:
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
     bool isOpen() const { return file_ >= 0; }
+    int descriptor() const { return file_; }   // the open file; -1 when it is not open
     // Why the file could not be opened: an errno value (ENOENT: it does not
     // exist; EISDIR: a directory; EINVAL: another kind of file, not a regular one).
     int openError() const { return openError_; }

@@ -11,6 +11,7 @@
 
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "areas/listmerge.h"
 #include "browser/browser.h"
 #include "console/keys.h"
 #include "os/files.h"
@@ -51,13 +52,18 @@ TEST_F(KillPoints, ASaveAlwaysLeavesTheListAndABackup) {
     const std::string oldList = "OLD.ZIP      the list before\r\n";
     const std::string oldBackup = "OLDER.ZIP    the backup before\r\n";
     const std::string newList = "NEW.ZIP      the list after\r\n";
-    setSlot(0, "NEW.ZIP", 0, 0, 0, "the list after");
     auto prepare = [&] {
         empty(upload());
         writeHostFile(upload() + "FILES.BBS", oldList);
         writeHostFile(upload() + "FILES.BAK", oldBackup);
     };
-    auto save = [] { writeFileList("C:\\LORA\\FILES\\UPLOAD\\", "", 1); };
+    // The sysop opens the area, makes its one entry NEW.ZIP and saves.
+    auto save = [] {
+        readFileList(1, 0);
+        settleListAsRead();
+        setSlot(0, "NEW.ZIP", 0, 0, 0, "the list after");
+        writeFileList("C:\\LORA\\FILES\\UPLOAD\\", "", 1);
+    };
     int points = killAtEverySystemCall(prepare, save, [&](int point) {
         SCOPED_TRACE("killed at kill point " + std::to_string(point));
         const std::string list = readHostFile(upload() + "FILES.BBS");

@@ -13,6 +13,7 @@
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "areas/listmerge.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
@@ -78,7 +79,12 @@ void setSlot(int slot, const Entry& entry) {
     record.description = entry.description;
 }
 
-void setSlots(const std::vector<Entry>& entries) {
+// The sysop opens area 1 (its list is read as the browser reads it) and
+// makes its table these entries.
+void openListAs(const std::vector<Entry>& entries) {
+    readFileList(1, 0);
+    settleListAsRead();
+    fileTable.entries.clear();
     for (size_t slot = 0; slot < entries.size(); ++slot)
         setSlot(static_cast<int>(slot), entries[slot]);
 }
@@ -182,7 +188,7 @@ TEST_F(ListFileTest, ReadsEachKindOfLine) {
 TEST_F(ListFileTest, FoundFilesGetSizeAndDate) {
     addFile(1, "GAME.ZIP", 5000);
     addFile(1, "Other.Zip", 700);
-    setSlots({{"OLD.ZIP", "old", 3, 77}, {"OLD2.ZIP", "old", 3, 77}});
+    openListAs({{"OLD.ZIP", "old", 3, 77}, {"OLD2.ZIP", "old", 3, 77}});
     ASSERT_EQ(load("GAME.ZIP here\r\nGONE.ZIP gone\r\nOTHER.ZIP other\r\n"), 3);
     const FileRecord& found = slotRecord(0);
     EXPECT_EQ(found.size, 5000);
@@ -364,7 +370,7 @@ TEST_F(ListFileTest, AReadErrorMakesTheListUnsaveable) {
     std::filesystem::create_symlink("/proc/self/mem", uploadDir() + "/FILES.BBS");
     EXPECT_EQ(readFileList(1, 0), 0);
     EXPECT_EQ(fileTable.damage, ListDamage::ReadError);
-    setSlots({{"A.ZIP", "a", 0, 0}});
+    openListAs({{"A.ZIP", "a", 0, 0}});
     EXPECT_FALSE(save());
     EXPECT_TRUE(std::filesystem::is_symlink(uploadDir() + "/FILES.BBS"));
     EXPECT_FALSE(std::filesystem::exists(uploadDir() + "/FILES.BAK"));
@@ -420,7 +426,7 @@ TEST_F(ListFileTest, WritesEachKindOfEntry) {
         setSlot(0, c.entry);
         EXPECT_EQ(fileListText(), crlf(c.expected)) << c.name;
     }
-    setSlots({{"A.ZIP", "a", 0, 0}, {"", "c", Comment, 0}});
+    openListAs({{"A.ZIP", "a", 0, 0}, {"", "c", Comment, 0}});
     EXPECT_EQ(fileListText(), "A.ZIP        a\r\n c\r\n");
     clearFileTable();
     EXPECT_EQ(fileListText(), "");
@@ -441,7 +447,7 @@ TEST_F(ListFileTest, WriteThenReadGivesTheSameTable) {
         {"EMPTY.ZIP", "", 0, 0},
         {"DUMMY.TXT", NoDesc, 0, 0},
     };
-    setSlots(entries);
+    openListAs(entries);
     ASSERT_TRUE(save());
     int count = readFileList(1, 0);
     EXPECT_TRUE(sameEntries(tableEntries(count), entries));
@@ -459,10 +465,10 @@ TEST_F(ListFileTest, ACommentOfTwoLinesIsSavedAsTwoCommentLines) {
 
 TEST_F(ListFileTest, SavingTwiceLeavesTheFirstSaveAsBackup) {
     writeList(1, "ORIGINAL.ZIP the list before any save\r\n");
-    setSlots({{"FIRST.ZIP", "first save", 0, 0}});
+    openListAs({{"FIRST.ZIP", "first save", 0, 0}});
     ASSERT_TRUE(save());
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "ORIGINAL.ZIP the list before any save\r\n");
-    setSlots({{"SECOND.ZIP", "second save", 0, 0}});
+    openListAs({{"SECOND.ZIP", "second save", 0, 0}});
     ASSERT_TRUE(save());
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "FIRST.ZIP    first save\r\n");
     EXPECT_EQ(readList(1), "SECOND.ZIP   second save\r\n");
@@ -471,7 +477,7 @@ TEST_F(ListFileTest, SavingTwiceLeavesTheFirstSaveAsBackup) {
 TEST_F(ListFileTest, SavingASeparateListKeepsFaNumberBakBesideIt) {
     setAreas({{"Listed apart", 12, "C:\\LORA\\FILES\\APART\\", "C:\\LISTS\\AREA12.LST", 0, 0, false}});
     writeList(1, "OLD.ZIP old\r\n");
-    setSlots({{"NEW.ZIP", "new", 0, 0}});
+    openListAs({{"NEW.ZIP", "new", 0, 0}});
     ASSERT_TRUE(save());
     EXPECT_EQ(readHostFile(host("C:\\LISTS\\FA12.BAK")), "OLD.ZIP old\r\n");
     EXPECT_EQ(readHostFile(host("C:\\LISTS\\AREA12.LST")), "NEW.ZIP      new\r\n");
@@ -480,7 +486,7 @@ TEST_F(ListFileTest, SavingASeparateListKeepsFaNumberBakBesideIt) {
 
 TEST_F(ListFileTest, FirstSaveOfANewListMakesNoBackup) {
     writeHostFile(uploadDir() + "/FILES.BAK", "an older backup\r\n");
-    setSlots({{"DUMMY.TXT", NoDesc, 0, 0}});
+    openListAs({{"DUMMY.TXT", NoDesc, 0, 0}});
     ASSERT_TRUE(save());
     EXPECT_EQ(readList(1), "DUMMY.TXT    " + NoDesc + "\r\n");
     EXPECT_EQ(readHostFile(uploadDir() + "/FILES.BAK"), "an older backup\r\n");
@@ -489,7 +495,7 @@ TEST_F(ListFileTest, FirstSaveOfANewListMakesNoBackup) {
 TEST_F(ListFileTest, SavedListKeepsThePermissionBitsAndTheNameOnDisk) {
     writeHostFile(uploadDir() + "/files.bbs", "A.ZIP a\r\n");
     ::chmod((uploadDir() + "/files.bbs").c_str(), 0640);
-    setSlots({{"B.ZIP", "b", 0, 0}});
+    openListAs({{"B.ZIP", "b", 0, 0}});
     ASSERT_TRUE(save());
     struct stat info;
     ASSERT_EQ(::stat((uploadDir() + "/files.bbs").c_str(), &info), 0);
@@ -507,7 +513,7 @@ TEST_F(ListFileTest, AListNamedLikeItsBackupIsKeptAndBackedUpBesideIt) {
         setAreas({{"Backup-named", 12, "C:\\LORA\\FILES\\APART\\", "C:\\LISTS\\FA12.BAK", 0, 0, false}});
         std::filesystem::create_directories(host("C:\\LISTS\\"));
         writeHostFile(host("C:\\LISTS\\") + "/" + onDisk, "OLD.ZIP      old\r\n");
-        setSlots({{"NEW.ZIP", "new", 0, 0}});
+        openListAs({{"NEW.ZIP", "new", 0, 0}});
         ASSERT_TRUE(save());
         EXPECT_EQ(readHostFile(host("C:\\LISTS\\") + "/" + onDisk), "NEW.ZIP      new\r\n");
         EXPECT_EQ(readHostFile(host("C:\\LISTS\\FA12.BAK.BAK")), "OLD.ZIP      old\r\n");
@@ -526,7 +532,7 @@ TEST_F(ListFileTest, AListThatIsALinkIsSavedThroughIt) {
     writeHostFile(shared + "/LIST.BBS", "OLD.ZIP      old\r\n");
     std::filesystem::create_directories(uploadDir());
     std::filesystem::create_symlink(shared + "/LIST.BBS", uploadDir() + "/FILES.BBS");
-    setSlots({{"NEW.ZIP", "new", 0, 0}});
+    openListAs({{"NEW.ZIP", "new", 0, 0}});
     ASSERT_TRUE(save());
     EXPECT_TRUE(std::filesystem::is_symlink(uploadDir() + "/FILES.BBS"));
     EXPECT_EQ(readHostFile(shared + "/LIST.BBS"), "NEW.ZIP      new\r\n");
@@ -545,7 +551,7 @@ TEST_F(ListFileTest, TheNewListIsCreatedAfreshWithTheOldOwner) {
     if (root) {
         ASSERT_EQ(::chown((uploadDir() + "/FILES.BBS").c_str(), 4321, 4322), 0);
     }
-    setSlots({{"NEW.ZIP", "new", 0, 0}});
+    openListAs({{"NEW.ZIP", "new", 0, 0}});
     ASSERT_TRUE(save());
     EXPECT_EQ(readHostFile(victim), "not yours\r\n");
     EXPECT_EQ(readList(1), "NEW.ZIP      new\r\n");
@@ -561,7 +567,7 @@ TEST_F(ListFileTest, FailedSaveLeavesTheOldList) {
     const std::string original = "ORIGINAL.ZIP keep me\r\n";
     writeList(1, original);
     writeHostFile(uploadDir() + "/FILES.BAK", "the old backup\r\n");
-    setSlots({{"NEW.ZIP", "new", 0, 0}});
+    openListAs({{"NEW.ZIP", "new", 0, 0}});
 
     // The new list cannot be created: a directory holds its name.
     std::filesystem::create_directories(uploadDir() + "/" + temporaryNameFor("FILES.BBS"));
@@ -581,7 +587,7 @@ TEST_F(ListFileTest, FailedSaveLeavesTheOldList) {
 TEST_F(ListFileTest, SaveIntoAMissingDirectoryFails) {
     setAreas({{"Gone", 3, "C:\\LORA\\FILES\\GONE\\", "", 0, 0, false}});
     std::filesystem::remove_all(host("C:\\LORA\\FILES\\GONE\\"));
-    setSlots({{"A.ZIP", "a", 0, 0}});
+    openListAs({{"A.ZIP", "a", 0, 0}});
     EXPECT_FALSE(save());
     EXPECT_FALSE(std::filesystem::exists(host("C:\\LORA\\FILES\\GONE\\")));
 }

@@ -1,0 +1,383 @@
+#include "areas/listmerge.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "areas/counter.h"
+#include "os/listing.h"
+#include "os/paths.h"
+
+namespace {
+
+std::uint64_t hashOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+// Two hashes made one (the finaliser of splitmix64 over their mix).
+std::uint64_t mixed(std::uint64_t first, std::uint64_t second) {
+    std::uint64_t z = first ^ (second * 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// A comment's identity has its lowest bit set, a file entry's has it clear.
+constexpr std::uint64_t CommentBit = 1;
+bool isCommentIdentity(std::uint64_t identity) { return (identity & CommentBit) != 0; }
+
+EntryAsRead entryAsRead(const FileRecord& record) {
+    EntryAsRead entry;
+    if (isCommentLine(record)) {
+        entry.identity = hashOf(record.description) | CommentBit;
+        entry.text = entry.identity;
+        return entry;
+    }
+    entry.identity = hashOf(upperCasedName(record.name)) & ~CommentBit;
+    entry.text = mixed(hashOf(record.name), hashOf(textAfterDownloadCounter(record.description)));
+    entry.count = downloadCountOf(record.description);
+    return entry;
+}
+
+// 64-bit keys to places, by open addressing; a key is never 0. It grows as
+// keys are added, so that it stays at most half full.
+class KeyTable {
+public:
+    explicit KeyTable(std::size_t expected = 0) { grow(std::bit_ceil(std::max<std::size_t>(expected * 2, 64))); }
+    // The place stored for the key, or -1.
+    int find(std::uint64_t key) const {
+        for (std::size_t slot = key & mask_;; slot = (slot + 1) & mask_) {
+            if (keys_[slot] == key) return values_[slot];
+            if (keys_[slot] == 0) return -1;
+        }
+    }
+    // The place stored for the key, made `fresh` when the key is new.
+    int& at(std::uint64_t key, int fresh) {
+        if ((count_ + 1) * 2 > keys_.size()) grow(keys_.size() * 2);
+        std::size_t slot = key & mask_;
+        for (; keys_[slot] != 0; slot = (slot + 1) & mask_)
+            if (keys_[slot] == key) return values_[slot];
+        keys_[slot] = key;
+        values_[slot] = fresh;
+        ++count_;
+        return values_[slot];
+    }
+
+private:
+    void grow(std::size_t size) {
+        std::vector<std::uint64_t> keys(size, 0);
+        std::vector<int> values(size, -1);
+        keys.swap(keys_);
+        values.swap(values_);
+        mask_ = size - 1;
+        count_ = 0;
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (keys[k] != 0) at(keys[k], values[k]);
+    }
+    std::vector<std::uint64_t> keys_;
+    std::vector<int> values_;
+    std::size_t mask_ = 0, count_ = 0;
+};
+
+// Gives the entries of one version of the list their keys, in order: a file
+// entry is keyed by its name, a comment by its text and the key of the file
+// entry before it; the second and later entries with one key are told apart
+// by their number.
+class Keying {
+public:
+    explicit Keying(std::size_t expected = 0) : seen_(expected) {}
+    std::uint64_t next(std::uint64_t identity) {
+        const bool comment = isCommentIdentity(identity);
+        std::uint64_t first = comment ? mixed(identity, fileBefore_) : identity;
+        int& earlier = seen_.at(nonZero(first), 0);
+        std::uint64_t key = nonZero(earlier == 0 ? first : mixed(first, static_cast<std::uint64_t>(earlier)));
+        ++earlier;
+        if (!comment) fileBefore_ = key;
+        return key;
+    }
+
+private:
+    static std::uint64_t nonZero(std::uint64_t key) { return key == 0 ? 1 : key; }
+    KeyTable seen_;
+    std::uint64_t fileBefore_ = 0;
+};
+
+// The base: each entry of the list as read, found by its key.
+struct Base {
+    const std::vector<EntryAsRead>& entries;
+    KeyTable index;
+    explicit Base(const std::vector<EntryAsRead>& asRead) : entries(asRead), index(asRead.size()) {
+        Keying keying(asRead.size());
+        for (std::size_t b = 0; b < asRead.size(); ++b) index.at(keying.next(asRead[b].identity), static_cast<int>(b));
+    }
+};
+
+// The list on disk as it is read entry by entry: every entry's hashes and
+// key, and a copy of the entries that differ from the base or are new (the
+// others are known by their hashes alone).
+struct DiskSide {
+    const Base* base = nullptr;
+    std::vector<EntryAsRead> asRead;
+    std::vector<std::uint64_t> keys;
+    std::vector<int> kept;   // per entry: its place in `records`, or -1
+    std::vector<FileRecord> records;
+    KeyTable index;          // key -> entry
+    Keying keying;
+};
+
+void takeDiskEntry(FileRecord& record, void* context) {
+    DiskSide& disk = *static_cast<DiskSide*>(context);
+    EntryAsRead entry = entryAsRead(record);
+    std::uint64_t key = disk.keying.next(entry.identity);
+    int b = disk.base->index.find(key);
+    bool asInBase = b >= 0 && disk.base->entries[static_cast<std::size_t>(b)].text == entry.text &&
+                    disk.base->entries[static_cast<std::size_t>(b)].count == entry.count;
+    const int place = static_cast<int>(disk.asRead.size());
+    disk.index.at(key, place);
+    disk.asRead.push_back(entry);
+    disk.keys.push_back(key);
+    if (asInBase) {
+        disk.kept.push_back(-1);
+    } else {
+        disk.kept.push_back(static_cast<int>(disk.records.size()));
+        disk.records.push_back(record);
+    }
+}
+
+// The description with the other one's download counter in front of its text.
+void takeCounterOf(FileRecord& record, const FileRecord& from) {
+    record.description = keepDownloadCounter(from.description, textAfterDownloadCounter(record.description));
+}
+// The description with its own counter in front of the other one's text.
+void takeTextOf(FileRecord& record, const FileRecord& from) {
+    record.name = from.name;
+    record.description = keepDownloadCounter(record.description, textAfterDownloadCounter(from.description));
+}
+
+std::string entryLabel(const FileRecord& record) {
+    if (!isCommentLine(record)) return record.name;
+    return std::string(std::string_view(record.description).substr(0, record.description.find(char(LineSeparator))));
+}
+
+// One entry that is in the base, the table and on disk: what only one side
+// changed is taken from it; where both changed the text, the sysop's stays;
+// a counter that both changed keeps the higher count.
+void mergeEntry(FileRecord& mine, const EntryAsRead& base, const EntryAsRead& ours, const FileRecord& theirs,
+                const EntryAsRead& disk, ListMerge& merge) {
+    const bool diskText = disk.text != base.text, diskCount = disk.count != base.count;
+    if (!diskText && !diskCount) return;
+    const bool ourText = ours.text != base.text, ourCount = ours.count != base.count;
+    if (!ourText && !ourCount) {
+        mine.name = theirs.name;
+        mine.description = theirs.description;
+        if (diskText) ++merge.takenFromDisk;
+        if (diskCount) ++merge.countsKept;
+        return;
+    }
+    if (diskText) {
+        if (!ourText) {
+            takeTextOf(mine, theirs);
+            ++merge.takenFromDisk;
+        } else if (disk.text != ours.text) {
+            merge.bothChanged.push_back(entryLabel(mine));
+        }
+    }
+    if (diskCount && disk.count != ours.count && (!ourCount || disk.count > ours.count)) {
+        takeCounterOf(mine, theirs);
+        ++merge.countsKept;
+    }
+}
+
+// An entry that both sides added: the sysop's text, the higher count.
+void mergeAddedTwice(FileRecord& mine, const EntryAsRead& ours, const FileRecord& theirs, const EntryAsRead& disk,
+                     ListMerge& merge) {
+    if (disk.text != ours.text) merge.bothChanged.push_back(entryLabel(mine));
+    if (disk.count > ours.count) {
+        takeCounterOf(mine, theirs);
+        ++merge.countsKept;
+    }
+}
+
+// Where an entry that the disk added goes: at the front, after a table
+// entry (its place), or at the end.
+constexpr int AtFront = -1;
+
+// Merges the list on disk into the table (see the header), with the base's
+// entries settled. The table's order stays; the disk's new entries go after
+// the entry before them on disk, or at the end when that one is gone or the
+// sysop reordered the list.
+void mergeSides(DiskSide& disk, ListMerge& merge) {
+    const Base& base = *disk.base;
+    std::vector<FileRecord>& table = fileTable.entries;
+    const int tableSize = static_cast<int>(table.size());
+    const int atEnd = tableSize;
+    std::vector<bool> dropped(table.size(), false);
+    std::vector<int> tableOfDisk(disk.asRead.size(), -1);
+    Keying keying(table.size());
+    bool reordered = false;
+    int lastBase = -1;
+    for (int t = 0; t < tableSize; ++t) {
+        FileRecord& mine = table[static_cast<std::size_t>(t)];
+        const EntryAsRead ours = entryAsRead(mine);
+        const std::uint64_t key = keying.next(ours.identity);
+        const int b = base.index.find(key);
+        const int d = disk.index.find(key);
+        if (b >= 0) {
+            if (b < lastBase) reordered = true;
+            lastBase = b;
+        }
+        if (d >= 0) tableOfDisk[static_cast<std::size_t>(d)] = t;
+        if (b < 0 && d < 0) continue;   // added here
+        if (d < 0) {
+            // The disk removed it: it stays gone unless the sysop changed it.
+            const EntryAsRead& before = base.entries[static_cast<std::size_t>(b)];
+            if (ours.text == before.text && ours.count == before.count) {
+                dropped[static_cast<std::size_t>(t)] = true;
+                ++merge.removed;
+            }
+            continue;
+        }
+        const int copy = disk.kept[static_cast<std::size_t>(d)];
+        if (copy < 0) continue;   // the disk's entry is as in the base
+        const FileRecord& theirs = disk.records[static_cast<std::size_t>(copy)];
+        const EntryAsRead& onDisk = disk.asRead[static_cast<std::size_t>(d)];
+        if (b < 0)
+            mergeAddedTwice(mine, ours, theirs, onDisk, merge);
+        else
+            mergeEntry(mine, base.entries[static_cast<std::size_t>(b)], ours, theirs, onDisk, merge);
+    }
+
+    // The entries the disk added, each with the place it goes to.
+    std::vector<std::pair<int, int>> added;   // (place, disk entry)
+    std::vector<int> placeOfDisk(disk.asRead.size(), atEnd);
+    for (std::size_t d = 0; d < disk.asRead.size(); ++d) {
+        if (tableOfDisk[d] >= 0 || base.index.find(disk.keys[d]) >= 0) continue;   // matched, or removed here
+        int place = atEnd;
+        if (!reordered) {
+            if (d == 0) {
+                place = AtFront;
+            } else if (tableOfDisk[d - 1] >= 0) {
+                int before = tableOfDisk[d - 1];
+                place = dropped[static_cast<std::size_t>(before)] ? atEnd : before;
+            } else {
+                place = placeOfDisk[d - 1];   // after the new entry before it, or the end
+            }
+        }
+        placeOfDisk[d] = place;
+        added.emplace_back(place, static_cast<int>(d));
+    }
+    std::stable_sort(added.begin(), added.end(),
+                     [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
+
+    std::vector<FileRecord> merged;
+    merged.reserve(table.size() + added.size());
+    std::size_t next = 0;
+    auto putAddedAt = [&](int place) {
+        for (; next < added.size() && added[next].first == place; ++next) {
+            FileRecord& record = disk.records[static_cast<std::size_t>(disk.kept[static_cast<std::size_t>(added[next].second)])];
+            record.flags &= CommentLineFlag;
+            merged.push_back(std::move(record));
+            ++merge.added;
+        }
+    };
+    putAddedAt(AtFront);
+    for (int t = 0; t < tableSize; ++t) {
+        if (!dropped[static_cast<std::size_t>(t)]) merged.push_back(std::move(table[static_cast<std::size_t>(t)]));
+        putAddedAt(t);
+    }
+    putAddedAt(atEnd);
+    table.swap(merged);
+}
+
+// Sizes and dates of the entries that came from disk, from one listing of
+// the download directory.
+void findSizesAndDatesOfAdded(const char* downloadPath) {
+    auto nameAt = [](std::size_t slot, void*) {
+        const FileRecord& record = fileTable.entries[slot];
+        return record.size == 0 && record.date == 0 && !isCommentLine(record) ? std::string_view(record.name)
+                                                                             : std::string_view();
+    };
+    auto found = [](std::size_t slot, const FoundFile& file, void*) {
+        FileRecord& record = fileTable.entries[slot];
+        record.size = file.size;
+        record.date = file.fatDate;
+    };
+    findNamesInDirectory(downloadPath, fileTable.entries.size(), nameAt, found, nullptr);
+}
+
+// Whether a read of the list on disk caught it at rest.
+bool readAtRest(const ListFileRead& read) {
+    return read.steady && read.lastLineEnded && !stampMayStillChange(read.opened);
+}
+
+}  // namespace
+
+bool mergedAnything(const ListMerge& merge) {
+    return merge.added > 0 || merge.countsKept > 0 || merge.takenFromDisk > 0 || merge.removed > 0 ||
+           !merge.bothChanged.empty();
+}
+
+void rememberListAsRead(const FileStamp& stamp, bool sure) {
+    ListAsRead& asRead = fileTable.asRead;
+    asRead.stamp = stamp;
+    asRead.sure = sure;
+    asRead.pending = true;
+}
+
+void settleListAsRead() {
+    ListAsRead& asRead = fileTable.asRead;
+    if (!asRead.pending) return;
+    asRead.entries.clear();
+    asRead.entries.reserve(fileTable.entries.size());
+    for (const FileRecord& record : fileTable.entries) asRead.entries.push_back(entryAsRead(record));
+    asRead.pending = false;
+}
+
+bool listStillAsRead(const std::string& listPath) {
+    return fileTable.asRead.sure && stampOfFile(listPath) == fileTable.asRead.stamp;
+}
+
+DiskMerge mergeListOnDisk(const std::string& listPath, const char* downloadPath, ListMerge& merge,
+                          ListFileRead& read) {
+    settleListAsRead();
+    // The base's entries are held here while the list on disk is read
+    // beside the table.
+    std::vector<EntryAsRead> asRead;
+    asRead.swap(fileTable.asRead.entries);
+    struct PutBack {
+        std::vector<EntryAsRead>& entries;
+        ~PutBack() {
+            if (!entries.empty()) fileTable.asRead.entries.swap(entries);
+        }
+    } putBack{asRead};
+    constexpr int Attempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        Base base(asRead);
+        DiskSide disk;
+        disk.base = &base;
+        read = streamListFileAside(listPath, takeDiskEntry, &disk);
+        // A list that was there when it was read and is gone now may be in
+        // the middle of being written anew.
+        const bool gone = !read.opened.exists && read.openError == 0 && fileTable.asRead.stamp.exists;
+        if ((gone || !readAtRest(read)) && attempt < Attempts) {
+            waitForListWriter();
+            continue;
+        }
+        if (!read.steady) return DiskMerge::KeptChanging;
+        if (read.damage != ListDamage::None) return DiskMerge::NotWhole;
+        if (gone) {
+            // Nothing to merge: the table is written as it stands, over nothing.
+            rememberListAsRead(read.opened, true);
+            return DiskMerge::Merged;
+        }
+        mergeSides(disk, merge);
+        if (merge.added > 0) findSizesAndDatesOfAdded(downloadPath);
+        asRead.clear();
+        fileTable.asRead.entries.swap(disk.asRead);
+        fileTable.asRead.stamp = read.opened;
+        fileTable.asRead.sure = !stampMayStillChange(read.opened);
+        fileTable.asRead.pending = false;
+        return DiskMerge::Merged;
+    }
+}
