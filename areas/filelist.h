@@ -123,7 +123,8 @@ std::string fileListText();
 
 // Changing the list of an area that is not loaded (the destination of a copy).
 // The names of the file entries of a list file, upper-cased; false when the
-// list cannot be read (a missing list names nothing).
+// list cannot be read whole (a missing list names nothing): nothing is then
+// added to it.
 bool readListedNames(std::string_view listDosPath, std::set<std::string>& names);
 // Puts entryText (lines ended by "\n", written as CR LF) in place of the
 // first file entry of the list's bytes named `name` in any case, with its

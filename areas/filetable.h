@@ -42,7 +42,7 @@ enum class ListDamage {
 // meanwhile (areas/listmerge.h).
 struct EntryAsRead {
     std::uint64_t identity = 0;   // a file entry's name without regard to case, or a comment's text (hashed)
-    std::uint64_t text = 0;       // the name as spelt and the text without the download counter (hashed)
+    std::uint64_t text = 0;       // the description without the download counter (hashed)
     long long count = -1;         // the download count; -1 without a counter
 };
 struct ListAsRead {

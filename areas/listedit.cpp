@@ -10,19 +10,11 @@
 #include "os/safewrite.h"
 #include "os/textreader.h"
 
-bool readListedNames(std::string_view listDosPath, std::set<std::string>& names) {
-    names.clear();
-    TextReader reader(listDosPath);
-    if (!reader.isOpen()) return reader.openError() == ENOENT;
-    std::string_view line;
-    while (reader.readLine(line)) {
-        line = line.substr(0, line.find('\0'));   // the reader keeps a line up to a zero byte
-        if (kindOfListLine(line) == ListLine::File) names.insert(upperCasedName(nameOfFileLine(line)));
-    }
-    return !reader.readFailed();
-}
-
 namespace {
+
+void addListedName(FileRecord& record, void* names) {
+    if (!isCommentLine(record)) static_cast<std::set<std::string>*>(names)->insert(upperCasedName(record.name));
+}
 
 constexpr char EndOfFileMark = 0x1A;
 
@@ -38,6 +30,11 @@ std::size_t nextLineStart(const std::string& bytes, std::size_t stop, std::size_
 }
 
 }  // namespace
+
+bool readListedNames(std::string_view listDosPath, std::set<std::string>& names) {
+    names.clear();
+    return streamListFileAside(std::string(listDosPath), addListedName, &names).damage == ListDamage::None;
+}
 
 bool replaceEntryInListBytes(std::string& bytes, std::string_view name, std::string_view entryText) {
     const std::size_t end = std::min(bytes.find(EndOfFileMark), bytes.size());

@@ -35,7 +35,7 @@ EntryAsRead entryAsRead(const FileRecord& record) {
         return entry;
     }
     entry.identity = hashOf(upperCasedName(record.name)) & ~CommentBit;
-    entry.text = mixed(hashOf(record.name), hashOf(textAfterDownloadCounter(record.description)));
+    entry.text = hashOf(textAfterDownloadCounter(record.description));
     entry.count = downloadCountOf(record.description);
     return entry;
 }
