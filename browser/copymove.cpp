@@ -48,7 +48,7 @@ ProblemText problemText(CopyProblem problem) {
     switch (problem) {
     case CopyProblem::NameLeavesArea: return {"Its name leads out of the file area;", "it is skipped."};
     case CopyProblem::ListFile: return {"It belongs to the file lists; it is", "skipped."};
-    case CopyProblem::ListUnreadable: return {"The destination list cannot be", "read."};
+    case CopyProblem::ListUnreadable: return {"The destination list cannot be", "read whole."};
     case CopyProblem::SharedDirectory: return {"Both areas use the same directory", "or the same list."};
     case CopyProblem::SourceUnreadable: return {"It cannot be read.", ""};
     case CopyProblem::TargetUnwritable: return {"It cannot be written into the", "destination directory."};

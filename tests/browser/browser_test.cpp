@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "config/bbsconfig.h"
 #include "config/settings.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
@@ -457,6 +458,36 @@ TEST_F(BrowserTest, AFailedF2KeepsModified) {
     EXPECT_EQ(screenRow(14).substr(21, 38), cp437("╚════════════════════════════════════╝"));
     browse({F2, 'x', key::Esc, 'n'});   // the failure box, then the question still comes
     EXPECT_EQ(readList(1), "");
+}
+
+// The BBS wrote the list while it was open: F2 keeps both sides' changes and
+// says what came from disk; the browser then shows the merged list.
+TEST_F(BrowserTest, F2TellsWhatCameFromTheListOnDisk) {
+    ASSERT_TRUE(loadBbsSystemInfo());   // counters between [ and ]
+    BrowserState state = loadState("A.ZIP        [ 1] Alpha\nB.ZIP        [ 2] Beta\n");
+    storeWhenChanged(state, 1, "[ 2] Beta, edited here");
+    writeList(1, crlf("A.ZIP        [ 5] Alpha\nB.ZIP        [ 2] Beta, edited there\nNEW1.ZIP     [ 0] New\n"
+                      "NEW2.ZIP     [ 0] Newer\n"));
+    backend.push({key::Enter});
+    saveListNow(state);
+    // A box as wide as its widest row, in the middle of the window.
+    const std::vector<std::string> rows = {"FILES.BBS was changed on disk while it was open here.",
+                                           "2 entries added and 1 download count kept from the list on disk",
+                                           "Changed here and on disk, your text kept:", "B.ZIP"};
+    const std::size_t width = rows[1].size();
+    const std::string left((78 - (width + 4)) / 2, ' ');
+    EXPECT_EQ(windowRow(7), padded(""));
+    EXPECT_EQ(windowRow(8), padded(left + cp437("╔") + cp437Repeated("═", width + 2) + cp437("╗")));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        std::string text = rows[k] + std::string(width - rows[k].size(), ' ');
+        EXPECT_EQ(windowRow(9 + static_cast<int>(k)), padded(left + cp437("║ ") + text + cp437(" ║")));
+    }
+    EXPECT_EQ(windowRow(13), padded(left + cp437("╚") + cp437Repeated("═", width + 2) + cp437("╝")));
+    EXPECT_EQ(windowRow(14), padded(""));
+    EXPECT_FALSE(isModified(state));
+    EXPECT_EQ(readList(1), crlf("A.ZIP        [ 5] Alpha\nB.ZIP        [ 2] Beta, edited here\nNEW1.ZIP     [ 0] New\n"
+                                "NEW2.ZIP     [ 0] Newer\n"));
+    EXPECT_EQ(lastSlot(), 3);
 }
 
 TEST_F(BrowserTest, ReadOnlyListShowsItsBoxAndAsksNothingAtExit) {

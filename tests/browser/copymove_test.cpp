@@ -558,13 +558,32 @@ TEST_F(CopyMoveTest, AReadOnlyDestinationIsToldAndTheMoveDeletesNothing) {
     EXPECT_EQ(readList(1), sourceList);
 }
 
+// Appending to a list that cannot be read whole would bury the entry where
+// no reader finds it (after an end mark) or beside a line that is lost: the
+// copy does not start.
+TEST_F(CopyMoveTest, ADestinationListNotReadWholeGetsNothing) {
+    const std::vector<std::string> damaged = {
+        "OLD.ZIP      Old\r\n\x1aLOST.ZIP     after the end mark\r\n",
+        std::string("OLD.ZIP      Old \0 with a zero byte\r\n", 37),
+    };
+    for (const std::string& list : damaged) {
+        layOutFive();
+        writeList(2, list);
+        browseUntilKeysRunOut({' ', AltC, Down, key::Enter});
+        EXPECT_EQ(windowText(18, 9, 42), "║ The file ABCDEFGH.ZIP was not copied.  ║");
+        EXPECT_EQ(windowText(18, 11, 42), "║ read whole.                            ║");
+        EXPECT_FALSE(exists(utilFile("ABCDEFGH.ZIP")));
+        EXPECT_EQ(readList(2), list);
+    }
+}
+
 TEST_F(CopyMoveTest, AListThatCannotBeWrittenKeepsTheSource) {
     layOutFive();
     fs::create_directories(utilFile("FILES.BBS"));   // no list can be read or written there
     browseUntilKeysRunOut({' ', AltM, Down, key::Enter});
     EXPECT_EQ(windowText(18, 9, 42), "║ The file ABCDEFGH.ZIP was not moved.   ║");
     EXPECT_EQ(windowText(18, 10, 42), "║ The destination list cannot be         ║");
-    EXPECT_EQ(windowText(18, 11, 42), "║ read.                                  ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ read whole.                            ║");
     // Nothing is copied, deleted or removed.
     EXPECT_FALSE(exists(utilFile("ABCDEFGH.ZIP")));
     browse({' ', AltM, Down, key::Enter, 'x', 'M', Down, key::Enter, 'x', key::Esc});

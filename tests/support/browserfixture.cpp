@@ -1,9 +1,12 @@
 #include "tests/support/browserfixture.h"
 
+#include "areas/listmerge.h"
+
 #include <cstdio>
 
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
+#include "areas/listmerge.h"
 #include "browser/browser.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -40,7 +43,9 @@ BrowserState BrowserFixture::loadState(const std::string& list) {
     BrowserState state;
     state.areaPosition = 1;
     EXPECT_TRUE(readAreaRecord(1, state.area));
-    if (readFileList(1) == 0) putPlaceholderEntry();
+    int entries = readFileList(1);
+    settleListAsRead();   // as the browser does before the placeholder goes in
+    if (entries == 0) putPlaceholderEntry();
     setWindow(2, 3, 79, 23);
     return state;
 }
