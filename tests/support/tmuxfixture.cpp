@@ -174,16 +174,16 @@ std::string ProgramInTmux::tmuxOutput(const std::string& arguments) {
 }
 
 void ProgramInTmux::start(const std::string& arguments) {
-    if (started_) tmux("kill-session -t e2e");
+    if (started_) tmux("kill-session -t " + session);
     std::string command = "env TERM=xterm-256color LANG=C.UTF-8 " + shellQuote(ProgramPath) + arguments +
                           "; echo EXIT=$?; exec sleep 120";
-    ASSERT_EQ(tmux("-f /dev/null new-session -d -s e2e -x 80 -y 25 -c " + shellQuote(bbs) + " " + shellQuote(command)),
+    ASSERT_EQ(tmux("-f /dev/null new-session -d -s " + session + " -x 80 -y 25 -c " + shellQuote(bbs) + " " + shellQuote(command)),
               0);
     started_ = true;
 }
 
 std::string ProgramInTmux::pane(bool escapes) {
-    return tmuxOutput(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t e2e");
+    return tmuxOutput(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t " + session);
 }
 
 bool ProgramInTmux::waitForPane(const std::string& text) {
@@ -242,9 +242,9 @@ std::vector<std::string> ProgramInTmux::uploadsRows(const std::vector<std::strin
     return rows;
 }
 
-void ProgramInTmux::sendKey(const std::string& key) { ASSERT_EQ(tmux("send-keys -t e2e " + key), 0); }
+void ProgramInTmux::sendKey(const std::string& key) { ASSERT_EQ(tmux("send-keys -t " + session + " " + key), 0); }
 
-void ProgramInTmux::sendText(const std::string& text) { ASSERT_EQ(tmux("send-keys -t e2e -l " + shellQuote(text)), 0); }
+void ProgramInTmux::sendText(const std::string& text) { ASSERT_EQ(tmux("send-keys -t " + session + " -l " + shellQuote(text)), 0); }
 
 void ProgramInTmux::press(const std::string& key, const std::string& shows) {
     sendKey(key);

@@ -78,6 +78,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The tmux session that start, pane and the keys work on: a test may
+    // run a second copy of the program beside the first in another one.
+    std::string session = "e2e";
     int tmux(const std::string& arguments);                 // its exit code
     std::string tmuxOutput(const std::string& arguments);   // what it prints
     // Starts the program with `arguments` (each after a space) in a new
