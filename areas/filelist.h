@@ -163,5 +163,10 @@ struct ListSave {
 // between the last look and the rename is looked at again, and a list that
 // changed in it is merged again, a few times at most.
 ListSave saveFileList(const char* downloadPath, const char* fileListPath, int areaNumber);
+// The table's bytes put in place as the list file, with its backup, and no
+// look at what the list on disk holds: the last step of saveFileList, which
+// hands it its watch (os/safewrite.h).
+struct ReplaceWatch;
+bool writeTableBytes(const std::string& listPath, const std::string& backupPath, ReplaceWatch* watch = nullptr);
 // The same, telling only whether the list was saved.
 bool writeFileList(const char* downloadPath, const char* fileListPath, int areaNumber);

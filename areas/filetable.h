@@ -84,6 +84,22 @@ inline void emptyRecord(FileRecord& record) {
     record.size = record.date = record.flags = 0;
 }
 
+// Calls `each` for every entry in order. A sort leaves the entries'
+// descriptions scattered over memory: each is fetched some entries ahead,
+// so that it has arrived when its turn comes.
+template <typename Each>
+void forEachEntryFetchingAhead(const std::vector<FileRecord>& entries, Each each) {
+    constexpr std::size_t ahead = 32;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (k + ahead < entries.size()) {
+            const std::string& description = entries[k + ahead].description;
+            __builtin_prefetch(description.data());
+            if (description.size() > 64) __builtin_prefetch(description.data() + 64);
+        }
+        each(entries[k]);
+    }
+}
+
 // Empties the table (the reader starts every list this way).
 void clearFileTable();
 // Makes one more slot at the end, empty; false when memory (or the table's

@@ -27,14 +27,23 @@ std::uint64_t mixed(std::uint64_t first, std::uint64_t second) {
 constexpr std::uint64_t CommentBit = 1;
 bool isCommentIdentity(std::uint64_t identity) { return (identity & CommentBit) != 0; }
 
+// Which entry a record is: a file entry by its name without regard to case,
+// a comment by its text.
+std::uint64_t identityOf(const FileRecord& record) {
+    if (isCommentLine(record)) return hashOf(record.description) | CommentBit;
+    char upper[32];
+    if (record.name.size() > sizeof upper) return hashOf(upperCasedName(record.name)) & ~CommentBit;
+    for (std::size_t k = 0; k < record.name.size(); ++k) upper[k] = upperAscii(record.name[k]);
+    return hashOf(std::string_view(upper, record.name.size())) & ~CommentBit;
+}
+
 EntryAsRead entryAsRead(const FileRecord& record) {
     EntryAsRead entry;
+    entry.identity = identityOf(record);
     if (isCommentLine(record)) {
-        entry.identity = hashOf(record.description) | CommentBit;
         entry.text = entry.identity;
         return entry;
     }
-    entry.identity = hashOf(upperCasedName(record.name)) & ~CommentBit;
     entry.text = hashOf(textAfterDownloadCounter(record.description));
     entry.count = downloadCountOf(record.description);
     return entry;
@@ -47,15 +56,23 @@ public:
     explicit KeyTable(std::size_t expected = 0) { grow(std::bit_ceil(std::max<std::size_t>(expected * 2, 64))); }
     // The place stored for the key, or -1.
     int find(std::uint64_t key) const {
-        for (std::size_t slot = key & mask_;; slot = (slot + 1) & mask_) {
+        for (std::size_t slot = home(key);; slot = (slot + 1) & mask_) {
             if (keys_[slot] == key) return values_[slot];
             if (keys_[slot] == 0) return -1;
         }
     }
+    // Where the key's place is stored, or nullptr.
+    int* place(std::uint64_t key) {
+        for (std::size_t slot = home(key);; slot = (slot + 1) & mask_) {
+            if (keys_[slot] == key) return &values_[slot];
+            if (keys_[slot] == 0) return nullptr;
+        }
+    }
+    bool empty() const { return count_ == 0; }
     // The place stored for the key, made `fresh` when the key is new.
     int& at(std::uint64_t key, int fresh) {
         if ((count_ + 1) * 2 > keys_.size()) grow(keys_.size() * 2);
-        std::size_t slot = key & mask_;
+        std::size_t slot = home(key);
         for (; keys_[slot] != 0; slot = (slot + 1) & mask_)
             if (keys_[slot] == key) return values_[slot];
         keys_[slot] = key;
@@ -65,12 +82,16 @@ public:
     }
 
 private:
+    // A key's first slot, from its high bits: the low bit tells comments
+    // from file entries, so it would leave half the slots unused.
+    std::size_t home(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
     void grow(std::size_t size) {
         std::vector<std::uint64_t> keys(size, 0);
         std::vector<int> values(size, -1);
         keys.swap(keys_);
         values.swap(values_);
         mask_ = size - 1;
+        shift_ = 64 - std::countr_zero(size);
         count_ = 0;
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (keys[k] != 0) at(keys[k], values[k]);
@@ -78,65 +99,110 @@ private:
     std::vector<std::uint64_t> keys_;
     std::vector<int> values_;
     std::size_t mask_ = 0, count_ = 0;
+    int shift_ = 64;
 };
 
-// Gives the entries of one version of the list their keys, in order: a file
-// entry is keyed by its name, a comment by its text and the key of the file
-// entry before it; the second and later entries with one key are told apart
-// by their number.
-class Keying {
-public:
-    explicit Keying(std::size_t expected = 0) : seen_(expected) {}
-    std::uint64_t next(std::uint64_t identity) {
-        const bool comment = isCommentIdentity(identity);
-        std::uint64_t first = comment ? mixed(identity, fileBefore_) : identity;
-        int& earlier = seen_.at(nonZero(first), 0);
-        std::uint64_t key = nonZero(earlier == 0 ? first : mixed(first, static_cast<std::uint64_t>(earlier)));
-        ++earlier;
-        if (!comment) fileBefore_ = key;
-        return key;
+std::uint64_t nonZero(std::uint64_t key) { return key == 0 ? 1 : key; }
+
+// The keys of the entries of one version of the list, in order: a file entry
+// is keyed by its name, a comment by its text and the name of the file entry
+// before it; the second and later entries with one key are told apart by
+// their number. Names occur once as a rule: a bit per hashed key (the bits
+// fit the cache) finds the few that may occur again, and only those are
+// counted in a table.
+std::vector<std::uint64_t> keysOf(const std::vector<std::uint64_t>& identities) {
+    std::vector<std::uint64_t> keys(identities.size());
+    std::uint64_t fileBefore = 0;
+    for (std::size_t k = 0; k < identities.size(); ++k) {
+        const std::uint64_t identity = identities[k];
+        keys[k] = nonZero(isCommentIdentity(identity) ? mixed(identity, fileBefore) : identity);
+        if (!isCommentIdentity(identity)) fileBefore = identity;
     }
+    constexpr int BitsShift = 64 - 21;
+    std::vector<std::uint64_t> seen(std::size_t{1} << (21 - 6), 0);
+    KeyTable again;
+    for (std::uint64_t key : keys) {
+        const std::uint64_t bit = key >> BitsShift;
+        std::uint64_t& word = seen[bit / 64];
+        const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+        if ((word & mask) != 0) again.at(key, 0);
+        word |= mask;
+    }
+    if (again.empty()) return keys;
+    for (std::uint64_t& key : keys) {
+        int* earlier = again.place(key);
+        if (!earlier) continue;
+        if (*earlier > 0) key = nonZero(mixed(key, static_cast<std::uint64_t>(*earlier)));
+        ++*earlier;
+    }
+    return keys;
+}
+
+// The entries of one version found by their keys: most lookups come in the
+// list's order, so the entry after the one found last is tried first, and
+// the table of all keys is made only when that fails.
+std::vector<std::uint64_t> identitiesOf(const std::vector<EntryAsRead>& entries) {
+    std::vector<std::uint64_t> identities;
+    identities.reserve(entries.size());
+    for (const EntryAsRead& entry : entries) identities.push_back(entry.identity);
+    return identities;
+}
+
+class KeyedEntries {
+public:
+    explicit KeyedEntries(std::vector<std::uint64_t> entryKeys) : keys(std::move(entryKeys)) {}
+    // The entry with the key, or -1.
+    int find(std::uint64_t key) {
+        if (next_ < keys.size() && keys[next_] == key) return static_cast<int>(next_++);
+        if (!indexed_) {
+            index_ = KeyTable(keys.size());
+            for (std::size_t k = 0; k < keys.size(); ++k) index_.at(keys[k], static_cast<int>(k));
+            indexed_ = true;
+        }
+        int found = index_.find(key);
+        if (found >= 0) next_ = static_cast<std::size_t>(found) + 1;
+        return found;
+    }
+    const std::vector<std::uint64_t> keys;
 
 private:
-    static std::uint64_t nonZero(std::uint64_t key) { return key == 0 ? 1 : key; }
-    KeyTable seen_;
-    std::uint64_t fileBefore_ = 0;
+    KeyTable index_;
+    bool indexed_ = false;
+    std::size_t next_ = 0;
 };
 
-// The base: each entry of the list as read, found by its key.
-struct Base {
-    const std::vector<EntryAsRead>& entries;
-    KeyTable index;
-    explicit Base(const std::vector<EntryAsRead>& asRead) : entries(asRead), index(asRead.size()) {
-        Keying keying(asRead.size());
-        for (std::size_t b = 0; b < asRead.size(); ++b) index.at(keying.next(asRead[b].identity), static_cast<int>(b));
-    }
-};
-
-// The list on disk as it is read entry by entry: every entry's hashes and
-// key, and a copy of the entries that differ from the base or are new (the
-// others are known by their hashes alone).
+// The list on disk as it is read entry by entry: every entry's hashes, and
+// a copy of the entries that differ from the base entry they stand beside
+// (the others are known by their hashes alone).
 struct DiskSide {
-    const Base* base = nullptr;
+    const std::vector<EntryAsRead>* base = nullptr;
+    std::size_t besideBase = 0;   // the base entry that the next one on disk is compared with
     std::vector<EntryAsRead> asRead;
-    std::vector<std::uint64_t> keys;
-    std::vector<int> kept;   // per entry: its place in `records`, or -1
+    std::vector<int> kept;        // per entry: its place in `records`, or -1
     std::vector<FileRecord> records;
-    KeyTable index;          // key -> entry
-    Keying keying;
 };
+
+bool sameEntry(const EntryAsRead& a, const EntryAsRead& b) {
+    return a.identity == b.identity && a.text == b.text && a.count == b.count;
+}
 
 void takeDiskEntry(FileRecord& record, void* context) {
     DiskSide& disk = *static_cast<DiskSide*>(context);
-    EntryAsRead entry = entryAsRead(record);
-    std::uint64_t key = disk.keying.next(entry.identity);
-    int b = disk.base->index.find(key);
-    bool asInBase = b >= 0 && disk.base->entries[static_cast<std::size_t>(b)].text == entry.text &&
-                    disk.base->entries[static_cast<std::size_t>(b)].count == entry.count;
-    const int place = static_cast<int>(disk.asRead.size());
-    disk.index.at(key, place);
+    const EntryAsRead entry = entryAsRead(record);
+    const std::vector<EntryAsRead>& base = *disk.base;
+    // Beside the base entry in the same place, or the one after it (an
+    // entry that the disk removed); an entry that the disk added leaves the
+    // place as it is.
+    bool asInBase = false;
+    for (std::size_t ahead = 0; ahead < 2 && !asInBase; ++ahead) {
+        std::size_t b = disk.besideBase + ahead;
+        if (b < base.size() && base[b].identity == entry.identity) {
+            asInBase = sameEntry(base[b], entry);
+            disk.besideBase = b + 1;
+            break;
+        }
+    }
     disk.asRead.push_back(entry);
-    disk.keys.push_back(key);
     if (asInBase) {
         disk.kept.push_back(-1);
     } else {
@@ -208,21 +274,31 @@ constexpr int AtFront = -1;
 // the entry before them on disk, or at the end when that one is gone or the
 // sysop reordered the list.
 void mergeSides(DiskSide& disk, ListMerge& merge) {
-    const Base& base = *disk.base;
+    const std::vector<EntryAsRead>& baseEntries = *disk.base;
     std::vector<FileRecord>& table = fileTable.entries;
     const int tableSize = static_cast<int>(table.size());
     const int atEnd = tableSize;
+    // The table's entries are keyed by their names alone: an entry's text
+    // is looked at only where the disk changed it. Most lists keep their
+    // entries, so that the table's keys are the base's.
+    std::vector<std::uint64_t> tableIdentities;
+    tableIdentities.reserve(table.size());
+    for (const FileRecord& record : table) tableIdentities.push_back(identityOf(record));
+    const std::vector<std::uint64_t> baseIdentities = identitiesOf(baseEntries);
+    const std::vector<std::uint64_t> diskIdentities = identitiesOf(disk.asRead);
+    KeyedEntries base(keysOf(baseIdentities));
+    KeyedEntries onDisk(diskIdentities == baseIdentities ? base.keys : keysOf(diskIdentities));
+    const std::vector<std::uint64_t> tableKeys = tableIdentities == baseIdentities ? base.keys : keysOf(tableIdentities);
+
     std::vector<bool> dropped(table.size(), false);
     std::vector<int> tableOfDisk(disk.asRead.size(), -1);
-    Keying keying(table.size());
     bool reordered = false;
     int lastBase = -1;
     for (int t = 0; t < tableSize; ++t) {
         FileRecord& mine = table[static_cast<std::size_t>(t)];
-        const EntryAsRead ours = entryAsRead(mine);
-        const std::uint64_t key = keying.next(ours.identity);
-        const int b = base.index.find(key);
-        const int d = disk.index.find(key);
+        const std::uint64_t key = tableKeys[static_cast<std::size_t>(t)];
+        const int b = base.find(key);
+        const int d = onDisk.find(key);
         if (b >= 0) {
             if (b < lastBase) reordered = true;
             lastBase = b;
@@ -231,7 +307,8 @@ void mergeSides(DiskSide& disk, ListMerge& merge) {
         if (b < 0 && d < 0) continue;   // added here
         if (d < 0) {
             // The disk removed it: it stays gone unless the sysop changed it.
-            const EntryAsRead& before = base.entries[static_cast<std::size_t>(b)];
+            const EntryAsRead& before = baseEntries[static_cast<std::size_t>(b)];
+            const EntryAsRead ours = entryAsRead(mine);
             if (ours.text == before.text && ours.count == before.count) {
                 dropped[static_cast<std::size_t>(t)] = true;
                 ++merge.removed;
@@ -241,18 +318,20 @@ void mergeSides(DiskSide& disk, ListMerge& merge) {
         const int copy = disk.kept[static_cast<std::size_t>(d)];
         if (copy < 0) continue;   // the disk's entry is as in the base
         const FileRecord& theirs = disk.records[static_cast<std::size_t>(copy)];
-        const EntryAsRead& onDisk = disk.asRead[static_cast<std::size_t>(d)];
+        const EntryAsRead& theirsAsRead = disk.asRead[static_cast<std::size_t>(d)];
+        const EntryAsRead ours = entryAsRead(mine);
         if (b < 0)
-            mergeAddedTwice(mine, ours, theirs, onDisk, merge);
+            mergeAddedTwice(mine, ours, theirs, theirsAsRead, merge);
         else
-            mergeEntry(mine, base.entries[static_cast<std::size_t>(b)], ours, theirs, onDisk, merge);
+            mergeEntry(mine, baseEntries[static_cast<std::size_t>(b)], ours, theirs, theirsAsRead, merge);
     }
 
     // The entries the disk added, each with the place it goes to.
     std::vector<std::pair<int, int>> added;   // (place, disk entry)
     std::vector<int> placeOfDisk(disk.asRead.size(), atEnd);
     for (std::size_t d = 0; d < disk.asRead.size(); ++d) {
-        if (tableOfDisk[d] >= 0 || base.index.find(disk.keys[d]) >= 0) continue;   // matched, or removed here
+        if (tableOfDisk[d] >= 0 || disk.kept[d] < 0 || base.find(onDisk.keys[d]) >= 0)
+            continue;   // matched, as in the base, or removed here
         int place = atEnd;
         if (!reordered) {
             if (d == 0) {
@@ -267,6 +346,7 @@ void mergeSides(DiskSide& disk, ListMerge& merge) {
         placeOfDisk[d] = place;
         added.emplace_back(place, static_cast<int>(d));
     }
+    if (added.empty() && merge.removed == 0) return;   // the table keeps its order and its entries
     std::stable_sort(added.begin(), added.end(),
                      [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
 
@@ -275,7 +355,8 @@ void mergeSides(DiskSide& disk, ListMerge& merge) {
     std::size_t next = 0;
     auto putAddedAt = [&](int place) {
         for (; next < added.size() && added[next].first == place; ++next) {
-            FileRecord& record = disk.records[static_cast<std::size_t>(disk.kept[static_cast<std::size_t>(added[next].second)])];
+            const std::size_t d = static_cast<std::size_t>(added[next].second);
+            FileRecord& record = disk.records[static_cast<std::size_t>(disk.kept[d])];
             record.flags &= CommentLineFlag;
             merged.push_back(std::move(record));
             ++merge.added;
@@ -330,7 +411,8 @@ void settleListAsRead() {
     if (!asRead.pending) return;
     asRead.entries.clear();
     asRead.entries.reserve(fileTable.entries.size());
-    for (const FileRecord& record : fileTable.entries) asRead.entries.push_back(entryAsRead(record));
+    forEachEntryFetchingAhead(fileTable.entries,
+                              [&asRead](const FileRecord& record) { asRead.entries.push_back(entryAsRead(record)); });
     asRead.pending = false;
 }
 
@@ -353,9 +435,10 @@ DiskMerge mergeListOnDisk(const std::string& listPath, const char* downloadPath,
     } putBack{asRead};
     constexpr int Attempts = 4;
     for (int attempt = 1;; ++attempt) {
-        Base base(asRead);
         DiskSide disk;
-        disk.base = &base;
+        disk.base = &asRead;
+        disk.asRead.reserve(asRead.size() + 64);
+        disk.kept.reserve(asRead.size() + 64);
         read = streamListFileAside(listPath, takeDiskEntry, &disk);
         // A list that was there when it was read and is gone now may be in
         // the middle of being written anew.

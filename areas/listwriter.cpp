@@ -49,23 +49,6 @@ void layOutEntry(const FileRecord& record, std::string_view lineEnd, Put put) {
     }
 }
 
-// Calls `each` for every entry of the table in order. A sort leaves the
-// entries' descriptions scattered over memory: each is fetched some entries
-// ahead, so that it has arrived when its turn comes.
-template <typename Each>
-void forEachEntry(Each each) {
-    constexpr std::size_t ahead = 32;
-    const std::vector<FileRecord>& entries = fileTable.entries;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (k + ahead < entries.size()) {
-            const std::string& description = entries[k + ahead].description;
-            __builtin_prefetch(description.data());
-            if (description.size() > 64) __builtin_prefetch(description.data() + 64);
-        }
-        each(entries[k]);
-    }
-}
-
 // The most bytes the lines of an entry can take: its name in its field,
 // every byte of its description, and for each separator instead of its byte
 // a line end and " >".
@@ -94,7 +77,7 @@ ListBytes listBytes() {
     }
     room += largest;
     ListBytes list{std::make_unique_for_overwrite<char[]>(room), 0};
-    forEachEntry([&](const FileRecord& record) {
+    forEachEntryFetchingAhead(fileTable.entries, [&](const FileRecord& record) {
         if (room - list.size < mostEntryBytes(record)) {
             room *= 2;   // at least the largest entry's room beyond what is written
             std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(room);
@@ -118,6 +101,10 @@ void appendEntryLines(std::string& text, const FileRecord& record, std::string_v
 }
 
 std::string fileListText() { return std::string(listBytes().view()); }
+
+bool writeTableBytes(const std::string& listPath, const std::string& backupPath, ReplaceWatch* watch) {
+    return replaceFileBytes(listPath, backupPath, listBytes().view(), watch);
+}
 
 ListSave saveFileList(const char* downloadPath, const char* fileListPath, int areaNumber) {
     ListSave save;
@@ -146,7 +133,7 @@ ListSave saveFileList(const char* downloadPath, const char* fileListPath, int ar
         }
         ReplaceWatch watch;
         watch.unchanged = [&listPath] { return listStillAsRead(listPath); };
-        if (replaceFileBytes(listPath, backupPath, listBytes().view(), &watch)) {
+        if (writeTableBytes(listPath, backupPath, &watch)) {
             rememberListAsRead(watch.placed, watch.placedSure);
             save.outcome = SaveOutcome::Saved;
             return save;

@@ -57,6 +57,7 @@
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "areas/listmerge.h"
 #include "batch/batch.h"
 #include "browser/browser.h"
 #include "browser/sort.h"
@@ -519,6 +520,66 @@ void benchmarkSave(const std::string& dir) {
     addTimeRow(what, best[1], best[0], 1.5, "copy+write");
 }
 
+// A save when the BBS changed the list while it was open: 1,000 entries of
+// the 100,000 edited in the table and 1,000 others changed on disk (their
+// counters raised), merged and written; against one save of the list when
+// nothing changed on disk. And that save, which looks at the list's stamp
+// first, against writing the same table without the look.
+void benchmarkSaveMerged(const std::string& dir) {
+    const char* what = "(a) save merging 1,000 + 1,000 changes of 100,000";
+    AreaRecord area{};
+    if (!enterBbs(dir) || !readAreaRecord(1, area)) return addNoteRow(what, "the list did not load");
+    const std::string listPath = listFilePath(area.downloadPath, area.fileListPath);
+    const std::string backupPath = backupPathInUse(area.downloadPath, area.fileListPath, area.areaNumber);
+    const std::string hostList = hostPath(listPath);
+    const std::string base = readHostFile(hostList);
+    // The disk's version: the counter of every hundredth entry raised.
+    std::string changed;
+    changed.reserve(base.size() + 4096);
+    int line = 0, raised = 0;
+    for (std::size_t at = 0; at < base.size();) {
+        std::size_t end = std::min(base.find('\n', at), base.size() - 1) + 1;
+        std::string text = base.substr(at, end - at);
+        std::size_t open = text.find(" [");
+        if (text[0] != ' ' && line++ % 98 == 50 && open != std::string::npos) {
+            text.insert(open + 2, "1");
+            ++raised;
+        }
+        changed += text;
+        at = end;
+    }
+    // Each run starts from the list as read, the table edited and the list
+    // changed on disk a while ago (its stamp tells it at once).
+    auto prepare = [&](bool diskChanged) {
+        writeHostFile(hostList, base);
+        setHostFileTime(hostList, std::time(nullptr) - 60);
+        readFileList(1, 0);
+        settleListAsRead();
+        for (std::size_t k = 0; k < fileTable.entries.size(); k += 100) fileTable.entries[k].description += " (edited)";
+        if (!diskChanged) return;
+        writeHostFile(hostList, changed);
+        setHostFileTime(hostList, std::time(nullptr) - 30);
+    };
+    std::vector<double> merged, plain, unlooked;
+    ListMerge counts;
+    for (int run = 0; run < 5; ++run) {
+        prepare(true);
+        ListSave save;
+        merged.push_back(cpuSecondsOf([&] { save = saveFileList(area.downloadPath, area.fileListPath, area.areaNumber); }));
+        if (save.outcome != SaveOutcome::Saved) return addNoteRow(what, "the merged save failed");
+        counts = save.merged;
+        prepare(false);
+        plain.push_back(cpuSecondsOf([&] { saveFileList(area.downloadPath, area.fileListPath, area.areaNumber); }));
+        prepare(false);
+        unlooked.push_back(cpuSecondsOf([&] { writeTableBytes(listPath, backupPath); }));
+    }
+    if (counts.countsKept != raised) return addNoteRow(what, "the merge did not keep the raised counts");
+    auto fastest = [](const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); };
+    addTimeRow("(a) save of 100,000 entries, unchanged on disk", fastest(plain), fastest(unlooked), 1.1,
+               "save, no look");
+    addTimeRow(what, fastest(merged), fastest(plain), 3.0, "one save");
+}
+
 void benchmarkListLoads() {
     std::string small = workDirectory + "/list";
     std::string large = workDirectory + "/list100k";
@@ -540,6 +601,7 @@ void benchmarkListLoads() {
 
     benchmarkSortByName(large);
     benchmarkSave(large);
+    benchmarkSaveMerged(large);
 
     if (smallMade) addMemoryRow("(a) peak memory, loading 2,048 entries", peakKbOfLoading(small), 10, false);
     // Memory grows with the list: at most twice the list file, and a few MB
