@@ -10,6 +10,7 @@ void releaseFileTable() {
     std::vector<FileRecord>().swap(fileTable.entries);
     std::vector<FileRecord>().swap(fileTable.spare);
     std::vector<EntryAsRead>().swap(fileTable.asRead.entries);
+    std::vector<std::uint64_t>().swap(fileTable.asRead.keys);
     fileTable.asRead.pending = false;
 }
 
@@ -36,6 +37,7 @@ void clearFileTable() {
     fileTable.asRead.sure = false;
     fileTable.asRead.pending = false;
     fileTable.asRead.entries.clear();
+    fileTable.asRead.keys.clear();
 }
 
 bool appendSlot() {

@@ -50,6 +50,7 @@ struct ListAsRead {
     bool sure = false;      // the stamp tells every later write of the file
     bool pending = false;   // `entries` are still to be taken from the table, unchanged since
     std::vector<EntryAsRead> entries;
+    std::vector<std::uint64_t> keys;   // the entries' keys: names told apart where they repeat
 };
 
 struct FileTable {

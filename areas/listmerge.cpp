@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "areas/counter.h"
@@ -148,6 +149,20 @@ std::vector<std::uint64_t> identitiesOf(const std::vector<EntryAsRead>& entries)
     return identities;
 }
 
+// Whether two versions hold the same entries in the same order (whatever
+// their texts): then their keys are the same too.
+template <typename Identity>
+bool sameIdentities(const std::vector<Identity>& some, const std::vector<EntryAsRead>& entries) {
+    if (some.size() != entries.size()) return false;
+    for (std::size_t k = 0; k < some.size(); ++k) {
+        std::uint64_t identity;
+        if constexpr (std::is_same_v<Identity, EntryAsRead>) identity = some[k].identity;
+        else identity = some[k];
+        if (identity != entries[k].identity) return false;
+    }
+    return true;
+}
+
 class KeyedEntries {
 public:
     explicit KeyedEntries(std::vector<std::uint64_t> entryKeys) : keys(std::move(entryKeys)) {}
@@ -163,7 +178,7 @@ public:
         if (found >= 0) next_ = static_cast<std::size_t>(found) + 1;
         return found;
     }
-    const std::vector<std::uint64_t> keys;
+    std::vector<std::uint64_t> keys;
 
 private:
     KeyTable index_;
@@ -176,6 +191,7 @@ private:
 // (the others are known by their hashes alone).
 struct DiskSide {
     const std::vector<EntryAsRead>* base = nullptr;
+    const std::vector<std::uint64_t>* baseKeys = nullptr;
     std::size_t besideBase = 0;   // the base entry that the next one on disk is compared with
     std::vector<EntryAsRead> asRead;
     std::vector<int> kept;        // per entry: its place in `records`, or -1
@@ -273,7 +289,7 @@ constexpr int AtFront = -1;
 // entries settled. The table's order stays; the disk's new entries go after
 // the entry before them on disk, or at the end when that one is gone or the
 // sysop reordered the list.
-void mergeSides(DiskSide& disk, ListMerge& merge) {
+std::vector<std::uint64_t> mergeSides(DiskSide& disk, ListMerge& merge) {
     const std::vector<EntryAsRead>& baseEntries = *disk.base;
     std::vector<FileRecord>& table = fileTable.entries;
     const int tableSize = static_cast<int>(table.size());
@@ -284,11 +300,10 @@ void mergeSides(DiskSide& disk, ListMerge& merge) {
     std::vector<std::uint64_t> tableIdentities;
     tableIdentities.reserve(table.size());
     for (const FileRecord& record : table) tableIdentities.push_back(identityOf(record));
-    const std::vector<std::uint64_t> baseIdentities = identitiesOf(baseEntries);
-    const std::vector<std::uint64_t> diskIdentities = identitiesOf(disk.asRead);
-    KeyedEntries base(keysOf(baseIdentities));
-    KeyedEntries onDisk(diskIdentities == baseIdentities ? base.keys : keysOf(diskIdentities));
-    const std::vector<std::uint64_t> tableKeys = tableIdentities == baseIdentities ? base.keys : keysOf(tableIdentities);
+    KeyedEntries base(*disk.baseKeys);
+    KeyedEntries onDisk(sameIdentities(disk.asRead, baseEntries) ? base.keys : keysOf(identitiesOf(disk.asRead)));
+    const std::vector<std::uint64_t> tableKeys =
+        sameIdentities(tableIdentities, baseEntries) ? base.keys : keysOf(tableIdentities);
 
     std::vector<bool> dropped(table.size(), false);
     std::vector<int> tableOfDisk(disk.asRead.size(), -1);
@@ -346,7 +361,7 @@ void mergeSides(DiskSide& disk, ListMerge& merge) {
         placeOfDisk[d] = place;
         added.emplace_back(place, static_cast<int>(d));
     }
-    if (added.empty() && merge.removed == 0) return;   // the table keeps its order and its entries
+    if (added.empty() && merge.removed == 0) return std::move(onDisk.keys);   // the table keeps its entries
     std::stable_sort(added.begin(), added.end(),
                      [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
 
@@ -369,6 +384,7 @@ void mergeSides(DiskSide& disk, ListMerge& merge) {
     }
     putAddedAt(atEnd);
     table.swap(merged);
+    return std::move(onDisk.keys);
 }
 
 // Sizes and dates of the entries that came from disk, from one listing of
@@ -413,6 +429,7 @@ void settleListAsRead() {
     asRead.entries.reserve(fileTable.entries.size());
     forEachEntryFetchingAhead(fileTable.entries,
                               [&asRead](const FileRecord& record) { asRead.entries.push_back(entryAsRead(record)); });
+    asRead.keys = keysOf(identitiesOf(asRead.entries));
     asRead.pending = false;
 }
 
@@ -426,17 +443,23 @@ DiskMerge mergeListOnDisk(const std::string& listPath, const char* downloadPath,
     // The base's entries are held here while the list on disk is read
     // beside the table.
     std::vector<EntryAsRead> asRead;
+    std::vector<std::uint64_t> keys;
     asRead.swap(fileTable.asRead.entries);
+    keys.swap(fileTable.asRead.keys);
     struct PutBack {
         std::vector<EntryAsRead>& entries;
+        std::vector<std::uint64_t>& keys;
         ~PutBack() {
-            if (!entries.empty()) fileTable.asRead.entries.swap(entries);
+            if (entries.empty() && keys.empty()) return;
+            fileTable.asRead.entries.swap(entries);
+            fileTable.asRead.keys.swap(keys);
         }
-    } putBack{asRead};
+    } putBack{asRead, keys};
     constexpr int Attempts = 4;
     for (int attempt = 1;; ++attempt) {
         DiskSide disk;
         disk.base = &asRead;
+        disk.baseKeys = &keys;
         disk.asRead.reserve(asRead.size() + 64);
         disk.kept.reserve(asRead.size() + 64);
         read = streamListFileAside(listPath, takeDiskEntry, &disk);
@@ -454,10 +477,12 @@ DiskMerge mergeListOnDisk(const std::string& listPath, const char* downloadPath,
             rememberListAsRead(read.opened, true);
             return DiskMerge::Merged;
         }
-        mergeSides(disk, merge);
+        std::vector<std::uint64_t> diskKeys = mergeSides(disk, merge);
         if (merge.added > 0) findSizesAndDatesOfAdded(downloadPath);
         asRead.clear();
+        keys.clear();
         fileTable.asRead.entries.swap(disk.asRead);
+        fileTable.asRead.keys.swap(diskKeys);
         fileTable.asRead.stamp = read.opened;
         fileTable.asRead.sure = !stampMayStillChange(read.opened);
         fileTable.asRead.pending = false;
