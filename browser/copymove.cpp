@@ -5,6 +5,7 @@
 #include "browser/copymove.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -198,11 +199,23 @@ bool addToDestinationList(CopyWalk& walk, const FileRecord& record) {
     const std::string& listPath = walk.destinationLists.listPath;
     std::string name = upperCasedName(record.name);
     if (walk.destinationNames.count(name) != 0) {
-        std::string bytes;
-        FoundFile list;
-        if (!findNormalFile(listPath, list) || list.readOnly || !readWholeFile(listPath, bytes)) return false;
-        if (replaceEntryInListBytes(bytes, record.name, entry)) return replaceFileBytes(listPath, "", bytes);
-        // The entry went meanwhile: the file is listed anew.
+        // The entry is put in place of the old one in the bytes read just
+        // before; a list that the BBS wrote meanwhile is read again.
+        constexpr int Attempts = 4;
+        bool entryGone = false;
+        for (int attempt = 1; attempt <= Attempts && !entryGone; ++attempt) {
+            std::string bytes;
+            FoundFile list;
+            const FileStamp read = stampOfFile(listPath);
+            if (!findNormalFile(listPath, list) || list.readOnly || !readWholeFile(listPath, bytes)) return false;
+            entryGone = !replaceEntryInListBytes(bytes, record.name, entry);
+            if (entryGone) break;   // the file is listed anew
+            ReplaceWatch watch;
+            watch.unchanged = [&listPath, &read] { return stampOfFile(listPath) == read; };
+            if (replaceFileBytes(listPath, "", bytes, &watch)) return true;
+            if (errno != EAGAIN) return false;
+        }
+        if (!entryGone) return false;   // the list kept changing
     }
     if (!appendTextFile(listPath, entry)) return false;
     walk.destinationNames.insert(std::move(name));
