@@ -165,10 +165,17 @@ bool sameIdentities(const std::vector<Identity>& some, const std::vector<EntryAs
 
 class KeyedEntries {
 public:
-    explicit KeyedEntries(std::vector<std::uint64_t> entryKeys) : keys(std::move(entryKeys)) {}
+    explicit KeyedEntries(const std::vector<std::uint64_t>& entryKeys) : keys(entryKeys) {}
     // The entry with the key, or -1.
     int find(std::uint64_t key) {
         if (next_ < keys.size() && keys[next_] == key) return static_cast<int>(next_++);
+        // A key that no entry has (a comment whose text changed) is mostly
+        // told by a bit per hashed key, which fits the cache.
+        if (present_.empty()) {
+            present_.assign(std::size_t{1} << (PresenceBits - 6), 0);
+            for (std::uint64_t k : keys) present_[presenceBit(k) / 64] |= std::uint64_t{1} << (presenceBit(k) % 64);
+        }
+        if ((present_[presenceBit(key) / 64] & (std::uint64_t{1} << (presenceBit(key) % 64))) == 0) return -1;
         if (!indexed_) {
             index_ = KeyTable(keys.size());
             for (std::size_t k = 0; k < keys.size(); ++k) index_.at(keys[k], static_cast<int>(k));
@@ -178,9 +185,12 @@ public:
         if (found >= 0) next_ = static_cast<std::size_t>(found) + 1;
         return found;
     }
-    std::vector<std::uint64_t> keys;
+    const std::vector<std::uint64_t>& keys;
 
 private:
+    static constexpr int PresenceBits = 21;
+    static std::uint64_t presenceBit(std::uint64_t key) { return key >> (64 - PresenceBits); }
+    std::vector<std::uint64_t> present_;
     KeyTable index_;
     bool indexed_ = false;
     std::size_t next_ = 0;
@@ -300,10 +310,13 @@ std::vector<std::uint64_t> mergeSides(DiskSide& disk, ListMerge& merge) {
     std::vector<std::uint64_t> tableIdentities;
     tableIdentities.reserve(table.size());
     for (const FileRecord& record : table) tableIdentities.push_back(identityOf(record));
-    KeyedEntries base(*disk.baseKeys);
-    KeyedEntries onDisk(sameIdentities(disk.asRead, baseEntries) ? base.keys : keysOf(identitiesOf(disk.asRead)));
-    const std::vector<std::uint64_t> tableKeys =
-        sameIdentities(tableIdentities, baseEntries) ? base.keys : keysOf(tableIdentities);
+    const std::vector<std::uint64_t>& baseKeys = *disk.baseKeys;
+    std::vector<std::uint64_t> diskKeys =
+        sameIdentities(disk.asRead, baseEntries) ? baseKeys : keysOf(identitiesOf(disk.asRead));
+    std::vector<std::uint64_t> ownTableKeys;
+    if (!sameIdentities(tableIdentities, baseEntries)) ownTableKeys = keysOf(tableIdentities);
+    const std::vector<std::uint64_t>& tableKeys = ownTableKeys.empty() ? baseKeys : ownTableKeys;
+    KeyedEntries base(baseKeys), onDisk(diskKeys);
 
     std::vector<bool> dropped(table.size(), false);
     std::vector<int> tableOfDisk(disk.asRead.size(), -1);
@@ -345,7 +358,7 @@ std::vector<std::uint64_t> mergeSides(DiskSide& disk, ListMerge& merge) {
     std::vector<std::pair<int, int>> added;   // (place, disk entry)
     std::vector<int> placeOfDisk(disk.asRead.size(), atEnd);
     for (std::size_t d = 0; d < disk.asRead.size(); ++d) {
-        if (tableOfDisk[d] >= 0 || disk.kept[d] < 0 || base.find(onDisk.keys[d]) >= 0)
+        if (tableOfDisk[d] >= 0 || disk.kept[d] < 0 || base.find(diskKeys[d]) >= 0)
             continue;   // matched, as in the base, or removed here
         int place = atEnd;
         if (!reordered) {
@@ -361,7 +374,7 @@ std::vector<std::uint64_t> mergeSides(DiskSide& disk, ListMerge& merge) {
         placeOfDisk[d] = place;
         added.emplace_back(place, static_cast<int>(d));
     }
-    if (added.empty() && merge.removed == 0) return std::move(onDisk.keys);   // the table keeps its entries
+    if (added.empty() && merge.removed == 0) return diskKeys;   // the table keeps its entries
     std::stable_sort(added.begin(), added.end(),
                      [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
 
@@ -384,7 +397,7 @@ std::vector<std::uint64_t> mergeSides(DiskSide& disk, ListMerge& merge) {
     }
     putAddedAt(atEnd);
     table.swap(merged);
-    return std::move(onDisk.keys);
+    return diskKeys;
 }
 
 // Sizes and dates of the entries that came from disk, from one listing of

@@ -520,9 +520,9 @@ void benchmarkSave(const std::string& dir) {
     addTimeRow(what, best[1], best[0], 1.5, "copy+write");
 }
 
-// A save when the BBS changed the list while it was open: 1,000 entries of
-// the 100,000 edited in the table and 1,000 others changed on disk (their
-// counters raised), merged and written; against one save of the list when
+// A save when the BBS changed the list while it was open: 1,000 file
+// entries of the 100,000 edited in the table and 1,000 others changed on
+// disk (their counters raised), merged and written; against one save of the list when
 // nothing changed on disk. And that save, which looks at the list's stamp
 // first, against writing the same table without the look.
 void benchmarkSaveMerged(const std::string& dir) {
@@ -555,7 +555,9 @@ void benchmarkSaveMerged(const std::string& dir) {
         setHostFileTime(hostList, std::time(nullptr) - 60);
         readFileList(1, 0);
         settleListAsRead();
-        for (std::size_t k = 0; k < fileTable.entries.size(); k += 100) fileTable.entries[k].description += " (edited)";
+        int files = 0;
+        for (FileRecord& entry : fileTable.entries)
+            if (!isCommentLine(entry) && files++ % 98 == 10) entry.description += " (edited)";
         if (!diskChanged) return;
         writeHostFile(hostList, changed);
         setHostFileTime(hostList, std::time(nullptr) - 30);
