@@ -1100,7 +1100,9 @@ int main(int argc, char** argv) {
     std::printf("floor (a): readFileList: reading the list file whole and listing its directory once (with sizes\n");
     std::printf("           and dates); sort: the indices of the same names sorted with strcasecmp; save: a\n");
     std::printf("           copy of the saved bytes in memory of its own, written into a new file with an fsync and\n");
-    std::printf("           renamed over the earlier one (a save never writes over the list in place)\n");
+    std::printf("           renamed over the earlier one (a save never writes over the list in place); save\n");
+    std::printf("           unchanged on disk: the same table written without the look at the list's stamp;\n");
+    std::printf("           save merging: one save of the list unchanged on disk\n");
     std::printf("memory (a): the 100,000 entries within twice the list file and 4 MB that do not grow\n");
     std::printf("floor (c): FileList: reading every list file, listing every download directory once and writing\n");
     std::printf("           as many bytes as the command writes; BestDownload: reading every list file and writing\n");
