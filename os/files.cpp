@@ -49,8 +49,21 @@ FILE* openFile(std::string_view dosPath, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
+namespace {
+
+int openHostFileToRead(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+}  // namespace
+
 int openFileToRead(std::string_view dosPath) {
-    int fd = ::open(hostPath(dosPath).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Most paths are spelt as their files are on disk: opened as spelt, the
+    // file is the one hostPath would name, found without a lookup of each
+    // component (a batch run opens a list in every area).
+    std::string spelled = spelledHostPath(dosPath);
+    int fd = spelled.empty() ? -1 : openHostFileToRead(spelled);
+    if (fd < 0) fd = openHostFileToRead(hostPath(dosPath));
     if (fd < 0) return -1;
     struct stat info;
     int error = 0;

@@ -185,18 +185,24 @@ void clearDriveMap() {
 
 namespace {
 
+// The host directory a DOS path's components are looked up in: its drive's,
+// the root, or "" for a relative path; `start` is set to where its first
+// component begins.
+std::string baseDirectory(std::string_view dosPath, std::size_t& start) {
+    start = 0;
+    if (dosPath.size() >= 2 && dosPath[1] == ':' && driveIndex(dosPath[0]) >= 0) {
+        const std::string& mapped = driveMap[driveIndex(dosPath[0])];
+        start = 2;
+        return mapped.empty() ? "/" : mapped;
+    }
+    return !dosPath.empty() && isSeparator(dosPath[0]) ? "/" : "";
+}
+
 // The host path of a DOS path; allFound tells whether every component
 // exists on disk.
 std::string resolvedPath(std::string_view dosPath, bool& allFound) {
-    std::string base;   // the directory the components are looked up in
     std::size_t start = 0;
-    if (dosPath.size() >= 2 && dosPath[1] == ':' && driveIndex(dosPath[0]) >= 0) {
-        const std::string& mapped = driveMap[driveIndex(dosPath[0])];
-        base = mapped.empty() ? "/" : mapped;
-        start = 2;
-    } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
-        base = "/";
-    }
+    std::string base = baseDirectory(dosPath, start);
     // Below a drive or the root, ".." never climbs above the base, so a path
     // cannot name anything outside its drive. A relative path starts in the
     // current directory, and its leading ".." climb out of it.
@@ -239,7 +245,7 @@ std::string resolvedPath(std::string_view dosPath, bool& allFound) {
     allFound = found == components.size();
     std::string path = base;
     for (const auto& c : components) path = path.empty() ? c : joined(path, c);
-    if (path.empty()) path = ".";
+    if (path.empty()) path.push_back('.');   // the current directory
     bool endsWithSeparator = !dosPath.empty() && isSeparator(dosPath.back());
     if (endsWithSeparator && path.back() != '/') path += '/';
     return path;
@@ -274,6 +280,23 @@ std::string hostPath(std::string_view dosPath) {
     }
     bool allFound = false;
     return resolvedPath(dosPath, allFound);
+}
+
+std::string spelledHostPath(std::string_view dosPath) {
+    std::size_t start = 0;
+    std::string path = baseDirectory(dosPath, start);
+    for (std::size_t i = start; i <= dosPath.size();) {
+        std::size_t end = i;
+        while (end < dosPath.size() && !isSeparator(dosPath[end])) ++end;
+        std::string_view component = dosPath.substr(i, end - i);
+        i = end + 1;
+        if (component.empty()) continue;
+        if (component == "." || component == "..") return "";
+        path = path.empty() ? std::string(component) : joined(path, component);
+    }
+    // A path that ends in a separator names a directory, as hostPath keeps it.
+    if (!path.empty() && isSeparator(dosPath.back()) && path.back() != '/') path += '/';
+    return path;
 }
 
 std::string_view directoryPart(std::string_view dosPath) {

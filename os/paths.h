@@ -14,6 +14,13 @@ void clearDriveMap();
 // a drive's directory or the root; in a path without a drive, a leading ".."
 // climbs from the current directory.
 std::string hostPath(std::string_view dosPath);
+// The host path of a DOS path as it is spelt: its drive mapped, its
+// separators made '/', and nothing looked up on disk. It is what hostPath
+// gives whenever every component exists in that spelling, so that a file
+// opened by it is the file hostPath names, found with one lookup instead of
+// one per component. "" for a path with a "." or ".." component, which
+// hostPath reads apart from the disk, and for an empty path.
+std::string spelledHostPath(std::string_view dosPath);
 
 // While one lasts, a name that is not on disk in the spelling asked for is
 // looked up in one listing of its directory, made at the first such lookup

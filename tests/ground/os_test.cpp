@@ -134,6 +134,32 @@ TEST_F(OsTest, ExactSpellingWinsOverOtherCase) {
     EXPECT_EQ(listing.find("README.TXT")->name, "README.TXT");
 }
 
+// A file is opened for reading by its spelling first: whatever the path, the
+// file read is the one hostPath names, or none when that cannot be read.
+TEST_F(OsTest, FilesAreReadWhereHostPathLeads) {
+    put("readme.txt", "lower");
+    put("README.TXT", "upper");
+    makeDir("Lora");
+    put("Lora/Game.zip", "game");
+    // ".." is taken back from the path's text, not from where a link leads.
+    put("Lora/readme.txt", "beside the link's directory");
+    makeDir("Lora/Sub");
+    ASSERT_EQ(::symlink((root + "/Lora/Sub").c_str(), (root + "/Link").c_str()), 0);
+    const char* paths[] = {"D:\\Link\\..\\readme.txt", "D:\\README.TXT", "D:\\readme.txt", "D:\\ReadMe.Txt", "d:/lora/GAME.ZIP",
+                           "D:\\Lora\\Game.zip", "D:\\LORA\\..\\readme.txt", "D:\\NEW\\..\\Lora\\Game.zip",
+                           "D:\\Lora\\.\\Game.zip", "D:\\readme.txt\\", "D:\\Lora\\Game.zip\\x", "D:\\MISSING"};
+    for (const char* dos : paths) {
+        std::ifstream named(hostPath(dos), std::ios::binary);
+        std::string expected, line;
+        if (named) std::getline(named, expected);
+        TextReader reader(dos);
+        EXPECT_EQ(reader.isOpen(), named.is_open()) << dos;
+        if (reader.readLine(line)) {
+            EXPECT_EQ(line, expected) << dos;
+        }
+    }
+}
+
 // Looking many names up in one reading of a directory finds, for each name,
 // what a listing of it finds: the exact spelling first, else the first of
 // the other spellings in order; never a hidden file, a directory or a
