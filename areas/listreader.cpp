@@ -75,7 +75,8 @@ void limitDescription(std::string& description) {
 // The head of an entry (its name, empty for a comment, and its
 // description's first line, cut to the limit) goes to takeHead at once;
 // its continuation lines are only measured.
-bool handOverHead(ListReading& reading, std::string_view name, std::string_view description) {
+[[gnu::always_inline]] inline bool handOverHead(ListReading& reading, std::string_view name,
+                                                std::string_view description) {
     reading.started = true;
     reading.descriptionLength = description.size();
     if (description.size() > static_cast<std::size_t>(DescriptionLimit)) {
@@ -102,7 +103,6 @@ std::string_view firstDescriptionLine(std::string_view line, std::string_view na
 bool takeFileLine(ListReading& reading, std::string_view line) {
     std::string_view name = nameOfFileLine(line);
     std::string_view description = firstDescriptionLine(line, name);
-    if (reading.takeHead) return handOverHead(reading, name, description);
     if (!beginEntry(reading)) return false;
 
     // A new slot's strings are empty (and may hold memory from an earlier list).
@@ -119,14 +119,15 @@ bool takeFileLine(ListReading& reading, std::string_view line) {
 
 // A continuation line adds a separator and the text after " >": the
 // description grows by one character less than the line's length.
+[[gnu::always_inline]] inline void measureContinuationLine(ListReading& reading, std::string_view line) {
+    if (!reading.started) return;   // nothing to belong to
+    std::size_t joined = reading.descriptionLength + line.size() - 1;
+    if (joined > static_cast<std::size_t>(DescriptionLimit)) markDamaged(ListDamage::LongDescription);
+    reading.descriptionLength = std::min(joined, static_cast<std::size_t>(DescriptionLimit));
+}
+
 void takeContinuationLine(ListReading& reading, std::string_view line) {
     if (!reading.started) return;   // nothing to belong to
-    if (reading.takeHead) {
-        std::size_t joined = reading.descriptionLength + line.size() - 1;
-        if (joined > static_cast<std::size_t>(DescriptionLimit)) markDamaged(ListDamage::LongDescription);
-        reading.descriptionLength = std::min(joined, static_cast<std::size_t>(DescriptionLimit));
-        return;
-    }
     std::string& description = currentSlot().description;
     if (description.size() >= static_cast<std::size_t>(DescriptionLimit)) {
         markDamaged(ListDamage::LongDescription);
@@ -149,7 +150,6 @@ void takeContinuationLine(ListReading& reading, std::string_view line) {
 }
 
 bool takeCommentLine(ListReading& reading, std::string_view line) {
-    if (reading.takeHead) return handOverHead(reading, {}, line.substr(1));
     if (!beginEntry(reading)) return false;
     FileRecord& record = currentSlot();
     record.flags = CommentLineFlag;
@@ -157,6 +157,23 @@ bool takeCommentLine(ListReading& reading, std::string_view line) {
     limitDescription(record.description);
     return true;
 }
+
+// A line of a head scan, sorted as takeLine sorts it: a file's or a
+// comment's head is handed over, a continuation line only measured.
+[[gnu::always_inline]] inline bool takeHeadLine(ListReading& reading, std::string_view line) {
+    switch (kindOfListLine(line)) {
+    case ListLine::File: {
+        std::string_view name = nameOfFileLine(line);
+        return handOverHead(reading, name, firstDescriptionLine(line, name));
+    }
+    case ListLine::Continuation: measureContinuationLine(reading, line); return true;
+    case ListLine::Comment: break;
+    }
+    return handOverHead(reading, {}, line.substr(1));
+}
+
+// A line as the list holds it: an empty line is read as a comment of one blank.
+constexpr std::string_view EmptyLine = "  ";
 
 // Sorts one line into its kind and stores it; false when the table is full.
 bool takeLine(ListReading& reading, std::string_view line, bool holdsZero) {
@@ -166,7 +183,8 @@ bool takeLine(ListReading& reading, std::string_view line, bool holdsZero) {
         line = line.substr(0, zero);
         markDamaged(ListDamage::ZeroByte);
     }
-    if (line.empty()) line = "  ";
+    if (line.empty()) line = EmptyLine;
+    if (reading.takeHead) return takeHeadLine(reading, line);
     switch (kindOfListLine(line)) {
     case ListLine::File: return takeFileLine(reading, line);
     case ListLine::Continuation: takeContinuationLine(reading, line); return true;
@@ -239,11 +257,23 @@ int readList(const std::string& listPath, const char* downloadPath, LineProgress
     if (listed) listDirectory(downloadPath, listing, ListingDetail::LookupOnly);
     reading.listing = listed ? &listing : &nothingListed;
     std::string_view line;
-    for (int lineNumber = 1;; ++lineNumber) {
+    bool taking = true;
+    for (int lineNumber = 1; taking; ++lineNumber) {
+        // Without a progress to tell, the plain lines of the buffer are
+        // taken together, and readLine reads only the others.
+        if (!progress && reading.takeHead)
+            reader.readPlainLines([&reading](std::string_view plain) {
+                return takeHeadLine(reading, plain.empty() ? EmptyLine : plain);
+            });
+        else if (!progress)
+            reader.readPlainLines([&reading, &taking](std::string_view plain) {
+                return taking = takeLine(reading, plain, false);
+            });
+        if (!taking) break;
         if (progress) progress(lineNumber);
         if (!reader.readLine(line)) break;
         if (reader.lineCut()) markDamaged(ListDamage::LongLine);
-        if (!takeLine(reading, line, reader.lineHoldsZero())) break;
+        taking = takeLine(reading, line, reader.lineHoldsZero());
     }
     if (reader.dataAfterEndMark()) markDamaged(ListDamage::DataAfterEndMark);
     if (reader.readFailed()) markDamaged(ListDamage::ReadError);

@@ -47,6 +47,43 @@ public:
         return readLineSlowly(line, hadLineEnd);
     }
     bool readLine(std::string& line, bool* hadLineEnd = nullptr);
+    // Hands the lines that readLine would take at once, from the reading
+    // place on to the end of the buffer, to takeLine (a view of each line
+    // without its line end), each as readLine would give it: lines that lie
+    // whole in the buffer, hold no zero byte, CR or Ctrl-Z, are no longer
+    // than the bound and end in LF or CR LF. It stops before the first other
+    // line, which readLine then reads, and after a line takeLine returns
+    // false for. The line ends are taken from the map of the buffer's
+    // control bytes in order, bit by bit, so that no line waits for the end
+    // of the one before it to be found.
+    template <typename LineTaker>
+    void readPlainLines(LineTaker&& takeLine) {
+        if (carriageReturns_ != 0 || ended_ || position_ >= length_) return;
+        std::size_t start = position_, word = start / 64, words = (length_ + 63) / 64;
+        std::uint64_t bits = controlBytes_[word] & (~std::uint64_t{0} << (start % 64));
+        for (;;) {
+            while (bits == 0) {
+                if (++word == words) return;   // the last line runs over the buffer's end
+                bits = controlBytes_[word];
+            }
+            std::size_t at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            bits &= bits - 1;
+            char ch = buffer_[at];
+            if (ch == '\n') {
+                // A CR just before the LF was passed over as part of CR LF.
+                std::size_t end = at > start && buffer_[at - 1] == '\r' ? at - 1 : at;
+                if (end - start > lineBound_) return;
+                position_ = at + 1;
+                lineHoldsZero_ = false;
+                if (!takeLine(std::string_view(buffer_ + start, end - start))) return;
+                start = at + 1;
+            } else if (ch == '\r') {
+                if (at + 1 == length_ || buffer_[at + 1] != '\n') return;
+            } else if (ch == '\0' || ch == EndMark) {
+                return;
+            }   // any other control byte (a tab) is text
+        }
+    }
     bool lineCut() const { return lineCut_; }                    // a line was longer than the bound
     bool dataAfterEndMark() const { return dataAfterEndMark_; }  // more than Ctrl-Z bytes after the first Ctrl-Z
     bool readFailed() const { return readFailed_; }              // reading stopped at an error

@@ -326,10 +326,22 @@ void takeHead(std::string_view name, std::string_view firstLine, void*) { heads.
 // Scanning only the heads of the entries meets the entries that streaming
 // them whole meets, with their names and the starts of their descriptions,
 // and the same damage: the continuation lines it only measures count to the
-// description limit as the joined lines do.
+// description limit as the joined lines do. Both take the plain lines of the
+// reader's buffer together; a load that tells its progress reads each line
+// by itself, and meets the same, wherever a line falls against the end of
+// the buffer.
 TEST_F(ListFileTest, ScanningTheHeadsMeetsWhatStreamingMeets) {
     const std::string sep(1, static_cast<char>(LineSeparator));
     auto atLength = [](size_t length) { return std::string(length, 'd'); };
+    // Entries with counters whose line "B.ZIP        [7] b" (18 bytes and CR
+    // LF) begins `before` bytes before the end of the reader's first buffer.
+    auto overTheBufferEnd = [](size_t before) {
+        const size_t buffer = 262144;
+        std::string list;
+        while (list.size() + 200 < buffer - before) list += "A.ZIP        [1] filler\r\n >more\r\n";
+        list += " " + std::string(buffer - before - list.size() - 3, 'c') + "\r\n";
+        return list + "B.ZIP        [7] b\r\n >continued\r\nC.ZIP        [8] c\r\n";
+    };
     const std::pair<const char*, std::string> cases[] = {
         {"each kind of line", " > before any entry\r\n -- head --\r\nA.ZIP        [12] a\r\n > more\r\n"
                               "\r\nNAMEALONE.ZIP\r\nLONGER-THAN-TWELVE.ZIP   [3] x\r\nB.ZIP   \t  [4]\r\n c\r\n >>x\r\n"},
@@ -341,16 +353,27 @@ TEST_F(ListFileTest, ScanningTheHeadsMeetsWhatStreamingMeets) {
         {"a comment over it", " " + atLength(1200) + "\r\n >" + atLength(400) + "\r\n"},
         {"zero bytes", std::string("A.ZIP [5] a\0b\r\n\0rest\r\nB.ZIP b\r\n", 30)},
         {"a line over 64 KB", "A.ZIP " + atLength(70000) + "\r\nB.ZIP [9] b\r\n"},
+        {"a line over 64 KB after another", "B.ZIP [9] b\r\nA.ZIP " + atLength(70000) + "\r\nC.ZIP c\r\n"},
         {"text after the end mark", "A.ZIP a\r\n\x1A" "B.ZIP b\r\n"},
         {"CRs alone", "A.ZIP a\rB.ZIP b\r\r\nC.ZIP c\r\r"},
+        {"the first byte of a line last in the buffer", overTheBufferEnd(1)},
+        {"a counter over the buffer's end", overTheBufferEnd(15)},
+        {"CR last in the buffer", overTheBufferEnd(19)},
+        {"LF last in the buffer", overTheBufferEnd(20)},
+        {"a line ending at the buffer's end", overTheBufferEnd(0)},
     };
     AreaRecord area;
     ASSERT_TRUE(readAreaRecord(1, area));
     for (const auto& [what, list] : cases) {
         SCOPED_TRACE(what);
         writeList(1, list);
+        int loaded = readFileList(1, [](int) {});
+        std::vector<Entry> lineByLine = tableEntries(loaded);
+        ListDamage damageLineByLine = fileTable.damage;
         std::vector<Entry> whole = streamEntries(1, EntryFacts::ListTextOnly);
         ListDamage damage = fileTable.damage;
+        EXPECT_TRUE(sameEntries(whole, lineByLine));
+        EXPECT_EQ(damage, damageLineByLine);
         heads.clear();
         EXPECT_EQ(scanAreaListHeads(area, takeHead, nullptr), static_cast<int>(whole.size()));
         EXPECT_EQ(fileTable.damage, damage);
