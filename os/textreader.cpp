@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <unistd.h>
 
@@ -32,25 +35,59 @@ bool TextReader::fillBuffer() {
     return length_ > 0;
 }
 
+namespace {
+
+constexpr char HighestControl = 0x1A;   // Ctrl-Z
+
+#if defined(__SSE2__)
+// Bit k: byte k of the 64 at `at` is below 0x1B, sixteen bytes at a time: a
+// byte is below 0x1B when the smaller of it and 0x1A is the byte itself.
+std::uint64_t controlBitsOf64(const char* at) {
+    const __m128i highest = _mm_set1_epi8(HighestControl);
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+        unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
+        bits |= static_cast<std::uint64_t>(found) << (16 * part);
+    }
+    return bits;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same thirty-two bytes at a time, for the whole words of the buffer, on
+// a processor that has AVX2.
+[[gnu::target("avx2")]] void markWholeWordsWithAvx2(const char* buffer, std::size_t words, std::uint64_t* bits) {
+    const __m256i highest = _mm256_set1_epi8(HighestControl);
+    for (std::size_t word = 0; word < words; ++word) {
+        const char* at = buffer + word * 64;
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+        unsigned lowFound = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(low, highest), low)));
+        unsigned highFound =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(high, highest), high)));
+        bits[word] = static_cast<std::uint64_t>(highFound) << 32 | lowFound;
+    }
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
 // Sets the bit of every byte of the buffer below 0x1B, sixty-four bytes to a
 // word; the bits past the end of what was read stay clear.
 void TextReader::markControlBytes() {
     std::size_t whole = length_ / 64;
     std::size_t word = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: a byte is below 0x1B when the smaller of it
-    // and 0x1A is the byte itself.
-    const __m128i highest = _mm_set1_epi8(EndMark);
-    auto controlBits = [highest](const char* at) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<std::uint64_t>(
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes))));
-    };
-    for (; word < whole; ++word) {
-        const char* at = buffer_ + word * 64;
-        controlBytes_[word] = controlBits(at) | controlBits(at + 16) << 16 | controlBits(at + 32) << 32 |
-                              controlBits(at + 48) << 48;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2) {
+        markWholeWordsWithAvx2(buffer_, whole, controlBytes_);
+        word = whole;
     }
+#endif
+#if defined(__SSE2__)
+    for (; word < whole; ++word) controlBytes_[word] = controlBitsOf64(buffer_ + word * 64);
 #endif
     for (; word * 64 < length_; ++word) {
         std::uint64_t bits = 0;
