@@ -92,7 +92,7 @@ void limitDescription(std::string& description) {
 // The first line of a file entry's description: what follows the name and
 // the blanks of its field. A name alone gets the placeholder text, whatever
 // the name's length.
-std::string_view firstDescriptionLine(std::string_view line, std::string_view name) {
+[[gnu::always_inline]] inline std::string_view firstDescriptionLine(std::string_view line, std::string_view name) {
     if (name.size() == line.size()) return settings.noDescText;
     // As many of the blanks after the name as the writer puts there.
     std::size_t start = name.size(), most = std::min(name.size() + nameFiller(name.size()), line.size());

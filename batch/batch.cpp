@@ -1,5 +1,7 @@
 #include "batch/batch.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -112,8 +114,10 @@ bool areaTaken(const AreaRecord& area, const BatchOptions& options) {
 
 // Writes the area's line up to the count: "%5d - %s", then spaces up to the
 // count column (a line that already reaches past it gets one space). Every
-// byte of the name is shown as its glyph, control bytes included.
-void printAreaLine(const AreaRecord& area) {
+// byte of the name is shown as its glyph, control bytes included. A sysop
+// who watches the run sees it before the area's list is read; output that
+// goes elsewhere gets it together with the count, in one write.
+void printAreaLine(const AreaRecord& area, bool watched) {
     char number[16];
     int written = std::snprintf(number, sizeof number, "%5d - ", area.areaNumber);
     std::string line(number, static_cast<size_t>(written));
@@ -123,7 +127,10 @@ void printAreaLine(const AreaRecord& area) {
         line.append(countAt - line.size(), ' ');
     else if (line.size() > countAt)
         line += ' ';
-    printDataText(line);
+    if (watched)
+        printDataText(line);
+    else
+        putDataText(line);
 }
 
 // Why an area's list could not be read whole, for the line after the area's.
@@ -157,8 +164,9 @@ void walkAreas(BatchRun& run) {
     AreaFile areas;
     if (!openAreaFile(areas))
         return;
+    const bool watched = ::isatty(STDOUT_FILENO) == 1;
     while (readNextAreaRecord(areas, area)) {
-        printAreaLine(area);
+        printAreaLine(area, watched);
         if (!areaTaken(area, run.options)) {
             printStdout("(excluded)\n");
         } else {

@@ -9,9 +9,13 @@
 #include "console/cp437.h"
 #include "os/files.h"
 
-void printDataText(std::string_view bytes) {
+void putDataText(std::string_view bytes) {
     std::string utf8 = cp437GlyphsToUtf8(bytes);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+void printDataText(std::string_view bytes) {
+    putDataText(bytes);
     std::fflush(stdout);
 }
 

@@ -10,6 +10,9 @@ struct BatchRun;
 // to standard output, every byte as its code page 437 glyph: a control byte
 // in the data never reaches the terminal as a control code.
 void printDataText(std::string_view bytes);
+// The same, left in standard output's buffer: it goes out with the next text
+// that is printed.
+void putDataText(std::string_view bytes);
 
 // Says on the console that the output file could not be written, with the
 // cause (an errno value; 0 for a name that is no regular file) and whether
