@@ -75,6 +75,13 @@ struct Bulletin {
     }
 };
 
+// The place of the closing character in [text, end), or end. Apart from the
+// ranking's usual path, which then keeps no registers of its own.
+[[gnu::noinline]] const char* closingOrEnd(const char* text, const char* end, unsigned char close) {
+    const void* closing = std::memchr(text, close, static_cast<std::size_t>(end - text));
+    return closing ? static_cast<const char*>(closing) : end;
+}
+
 // readDownloadCount with the BBS's counter characters given, made inline in
 // the ranking of every entry of every area.
 [[gnu::always_inline]] inline bool countAtStart(std::string_view description, unsigned char open, unsigned char close,
@@ -88,24 +95,22 @@ struct Bulletin {
     const char* end = description.data() + description.size();
     while (text < end && *text == ' ')
         ++text;
-    if ((close >= '0' && close <= '9') || close == '+' || close == '-') {
-        const void* closing = std::memchr(text, close, static_cast<std::size_t>(end - text));
-        if (closing) end = static_cast<const char*>(closing);
-    }
+    if ((close >= '0' && close <= '9') || close == '+' || close == '-') [[unlikely]]
+        end = closingOrEnd(text, end, close);
     bool negative = false;
     if (text < end && (*text == '+' || *text == '-')) {
         negative = *text == '-';
         ++text;
     }
     uint32_t value = 0;
-    for (; text < end && *text >= '0' && *text <= '9'; ++text)
-        value = value * 10u + static_cast<uint32_t>(*text - '0');
+    for (unsigned digit; text < end && (digit = static_cast<unsigned char>(*text) - '0') <= 9; ++text)
+        value = value * 10u + digit;
     count = negative ? 0u - value : value;
     return true;
 }
 
 // Puts an entry whose count beats the last place at its place.
-void enterDownloads(DownloadRanking& ranking, std::string_view name, uint32_t count) {
+[[gnu::noinline]] void enterDownloads(DownloadRanking& ranking, std::string_view name, uint32_t count) {
     for (int place = 0; place < TopDownloadPlaces; ++place) {
         if (ranking.places[place].downloads < count) {
             enterAt(ranking.places, place, name, count, ranking.areaNumber);
