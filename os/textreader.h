@@ -54,34 +54,42 @@ public:
     // than the bound and end in LF or CR LF. It stops before the first other
     // line, which readLine then reads, and after a line takeLine returns
     // false for. The line ends are taken from the map of the buffer's
-    // control bytes in order, bit by bit, so that no line waits for the end
-    // of the one before it to be found.
+    // control bytes in order, bit by bit (the LF of a CR LF with its CR), so
+    // that no line waits for the end of the one before it to be found.
     template <typename LineTaker>
     void readPlainLines(LineTaker&& takeLine) {
         if (carriageReturns_ != 0 || ended_ || position_ >= length_) return;
         std::size_t start = position_, word = start / 64, words = (length_ + 63) / 64;
         std::uint64_t bits = controlBytes_[word] & (~std::uint64_t{0} << (start % 64));
+        std::uint64_t lineFeedFirst = 0;   // 1: the next word's first mark is the LF of a CR LF
         for (;;) {
             while (bits == 0) {
                 if (++word == words) return;   // the last line runs over the buffer's end
-                bits = controlBytes_[word];
+                bits = controlBytes_[word] & ~lineFeedFirst;
+                lineFeedFirst = 0;
             }
             std::size_t at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
             bits &= bits - 1;
+            std::size_t next;
             char ch = buffer_[at];
-            if (ch == '\n') {
-                // A CR just before the LF was passed over as part of CR LF.
-                std::size_t end = at > start && buffer_[at - 1] == '\r' ? at - 1 : at;
-                if (end - start > lineBound_) return;
-                position_ = at + 1;
-                lineHoldsZero_ = false;
-                if (!takeLine(std::string_view(buffer_ + start, end - start))) return;
-                start = at + 1;
-            } else if (ch == '\r') {
+            if (ch == '\r') {
                 if (at + 1 == length_ || buffer_[at + 1] != '\n') return;
+                // CR LF: the LF's mark is the next one, passed over here.
+                bits &= bits - 1;
+                lineFeedFirst = (at + 1) % 64 == 0;
+                next = at + 2;
+            } else if (ch == '\n') {
+                next = at + 1;
             } else if (ch == '\0' || ch == EndMark) {
                 return;
-            }   // any other control byte (a tab) is text
+            } else {
+                continue;   // any other control byte (a tab) is text
+            }
+            if (at - start > lineBound_) return;
+            position_ = next;
+            lineHoldsZero_ = false;
+            if (!takeLine(std::string_view(buffer_ + start, at - start))) return;
+            start = next;
         }
     }
     bool lineCut() const { return lineCut_; }                    // a line was longer than the bound
