@@ -26,10 +26,11 @@ TextReader::~TextReader() {
 bool TextReader::fillBuffer() {
     ssize_t read;
     do {
-        read = ::read(file_, buffer_, sizeof buffer_);
+        read = ::read(file_, buffer_, BufferSize);
     } while (read < 0 && errno == EINTR);
     if (read < 0) readFailed_ = true;
     length_ = read > 0 ? static_cast<std::size_t>(read) : 0;
+    buffer_[length_] = '\0';
     position_ = 0;
     markControlBytes();
     return length_ > 0;

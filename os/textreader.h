@@ -59,38 +59,45 @@ public:
     template <typename LineTaker>
     void readPlainLines(LineTaker&& takeLine) {
         if (carriageReturns_ != 0 || ended_ || position_ >= length_) return;
-        std::size_t start = position_, word = start / 64, words = (length_ + 63) / 64;
-        std::uint64_t bits = controlBytes_[word] & (~std::uint64_t{0} << (start % 64));
-        std::uint64_t lineFeedFirst = 0;   // 1: the next word's first mark is the LF of a CR LF
+        // What stays the same while the lines are taken, kept at hand.
+        const char* const buffer = buffer_;
+        const std::uint64_t* const marks = controlBytes_;
+        const std::size_t words = (length_ + 63) / 64, bound = lineBound_;
+        lineHoldsZero_ = false;
+        std::size_t start = position_, word = start / 64;
+        std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (start % 64));
         for (;;) {
             while (bits == 0) {
-                if (++word == words) return;   // the last line runs over the buffer's end
-                bits = controlBytes_[word] & ~lineFeedFirst;
-                lineFeedFirst = 0;
+                if (++word == words) break;   // the last line runs over the buffer's end
+                // A line that begins past the word's first byte begins after
+                // the LF there, the end of a CR LF taken with its CR.
+                bits = marks[word] & ~static_cast<std::uint64_t>(start > word * 64);
             }
+            if (word == words) break;
             std::size_t at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
             bits &= bits - 1;
             std::size_t next;
-            char ch = buffer_[at];
+            char ch = buffer[at];
             if (ch == '\r') {
-                if (at + 1 == length_ || buffer_[at + 1] != '\n') return;
-                // CR LF: the LF's mark is the next one, passed over here.
-                bits &= bits - 1;
-                lineFeedFirst = (at + 1) % 64 == 0;
+                // The byte after the buffer's text is never an LF.
+                if (buffer[at + 1] != '\n') break;
+                bits &= bits - 1;   // the LF's mark, when it is in this word
                 next = at + 2;
             } else if (ch == '\n') {
                 next = at + 1;
             } else if (ch == '\0' || ch == EndMark) {
-                return;
+                break;
             } else {
                 continue;   // any other control byte (a tab) is text
             }
-            if (at - start > lineBound_) return;
-            position_ = next;
-            lineHoldsZero_ = false;
-            if (!takeLine(std::string_view(buffer_ + start, at - start))) return;
+            if (at - start > bound) break;
+            if (!takeLine(std::string_view(buffer + start, at - start))) {
+                start = next;
+                break;
+            }
             start = next;
         }
+        position_ = start;
     }
     bool lineCut() const { return lineCut_; }                    // a line was longer than the bound
     bool dataAfterEndMark() const { return dataAfterEndMark_; }  // more than Ctrl-Z bytes after the first Ctrl-Z
@@ -125,7 +132,7 @@ private:
     bool ended_ = false;
     bool lineCut_ = false, dataAfterEndMark_ = false, readFailed_ = false;
     int carriageReturns_ = 0;   // CRs of the line end being read
-    char buffer_[BufferSize];
+    char buffer_[BufferSize + 1];   // and a zero byte after the text read
     // Bit k % 64 of word k / 64: byte k of the buffer is below 0x1B. A line
     // is found from bit to bit, not byte by byte.
     std::uint64_t controlBytes_[BufferSize / 64];
