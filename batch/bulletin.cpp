@@ -75,28 +75,29 @@ struct Bulletin {
     }
 };
 
-// The place of the closing character in [text, end), or end. Apart from the
-// ranking's usual path, which then keeps no registers of its own.
-[[gnu::noinline]] const char* closingOrEnd(const char* text, const char* end, unsigned char close) {
-    const void* closing = std::memchr(text, close, static_cast<std::size_t>(end - text));
-    return closing ? static_cast<const char*>(closing) : end;
+// The count ends at the closing character or the end of the text. Sign and
+// digits stop at any other character anyway, so the closing one is looked
+// for only when it could be taken for a sign or a digit.
+bool closingMayEndDigits(unsigned char close) {
+    return (close >= '0' && close <= '9') || close == '+' || close == '-';
 }
 
 // readDownloadCount with the BBS's counter characters given, made inline in
-// the ranking of every entry of every area.
+// the ranking of every entry of every area; made for each answer of
+// closingMayEndDigits(close), so that the usual ranking calls nothing.
+template <bool ClosingMayEndDigits>
 [[gnu::always_inline]] inline bool countAtStart(std::string_view description, unsigned char open, unsigned char close,
                                                 uint32_t& count) {
     if (description.empty() || !opensCounterWith(open, description[0]))
         return false;
-    // The count ends at the closing character or the end of the text. Sign
-    // and digits stop at any other character anyway, so the closing one is
-    // looked for only when it could be taken for a sign or a digit.
     const char* text = description.data() + 1;
     const char* end = description.data() + description.size();
     while (text < end && *text == ' ')
         ++text;
-    if ((close >= '0' && close <= '9') || close == '+' || close == '-') [[unlikely]]
-        end = closingOrEnd(text, end, close);
+    if constexpr (ClosingMayEndDigits) {
+        const void* closing = std::memchr(text, close, static_cast<std::size_t>(end - text));
+        if (closing) end = static_cast<const char*>(closing);
+    }
     bool negative = false;
     if (text < end && (*text == '+' || *text == '-')) {
         negative = *text == '-';
@@ -120,10 +121,11 @@ struct Bulletin {
 }
 
 // rankEntryDownloads, made inline in the ranking of every entry of every area.
+template <bool ClosingMayEndDigits>
 [[gnu::always_inline]] inline void rankDownloads(DownloadRanking& ranking, std::string_view name,
                                                  std::string_view description) {
     uint32_t count = 0;
-    if (!countAtStart(description, ranking.counterOpen, ranking.counterClose, count))
+    if (!countAtStart<ClosingMayEndDigits>(description, ranking.counterOpen, ranking.counterClose, count))
         return;
     // The places are in falling order: a count that does not beat the last
     // one beats none.
@@ -132,8 +134,9 @@ struct Bulletin {
 }
 
 // Ranks one entry of the area that rankAreaEntries reads.
+template <bool ClosingMayEndDigits>
 void rankScannedEntry(std::string_view name, std::string_view description, void* ranking) {
-    rankDownloads(*static_cast<DownloadRanking*>(ranking), name, description);
+    rankDownloads<ClosingMayEndDigits>(*static_cast<DownloadRanking*>(ranking), name, description);
 }
 
 }  // namespace
@@ -147,12 +150,16 @@ void clearDownloadRanking(DownloadRanking& ranking) {
 }
 
 bool readDownloadCount(const char* description, uint32_t& count) {
-    return countAtStart(description, counterOpen(), counterClose(), count);
+    unsigned char close = counterClose();
+    return closingMayEndDigits(close) ? countAtStart<true>(description, counterOpen(), close, count)
+                                      : countAtStart<false>(description, counterOpen(), close, count);
 }
 
 int rankAreaEntries(BatchRun& run, const AreaRecord& area) {
     startAreaRanking(run.downloads, area);
-    return scanAreaListHeads(area, rankScannedEntry, &run.downloads);
+    EntryHeadTaker rank = closingMayEndDigits(run.downloads.counterClose) ? rankScannedEntry<true>
+                                                                           : rankScannedEntry<false>;
+    return scanAreaListHeads(area, rank, &run.downloads);
 }
 
 void startAreaRanking(DownloadRanking& ranking, const AreaRecord& area) {
@@ -162,7 +169,10 @@ void startAreaRanking(DownloadRanking& ranking, const AreaRecord& area) {
 }
 
 void rankEntryDownloads(DownloadRanking& ranking, std::string_view name, std::string_view description) {
-    rankDownloads(ranking, name, description);
+    if (closingMayEndDigits(ranking.counterClose))
+        rankDownloads<true>(ranking, name, description);
+    else
+        rankDownloads<false>(ranking, name, description);
 }
 
 void writeDownloadBulletin(BatchRun& run, const char* baseName) {

@@ -12,6 +12,7 @@
 #include "areas/arearecord.h"
 #include "areas/counter.h"
 #include "batch/bulletin.h"
+#include "batch/run.h"
 #include "console/cp437.h"
 #include "tests/support/batchfixture.h"
 
@@ -147,13 +148,17 @@ TEST_F(BulletinTest, ReadingTheCount) {
     }
 }
 
-// A closing character that is a digit or a sign still ends the count there.
+// A closing character that is a digit or a sign still ends the count there,
+// in a description read alone and in an area's list that is ranked.
 TEST_F(BulletinTest, AClosingDigitOrSignEndsTheCount) {
     struct Case {
         char close;
         const char* description;
         uint32_t count;
     };
+    setAreas({{"Tools", 1, "C:\\TOOLS\\", "", 0, 0, false}});
+    AreaRecord area{};
+    ASSERT_TRUE(readAreaRecord(1, area));
     for (const Case& c : std::vector<Case>{
              {'1', "<2 17", 2}, {'1', "<217", 2}, {'7', "<12345", 12345}, {'-', "<-5-", 0}, {'+', "<+5", 0},
              {'+', "<-5+", 4294967291u}, {'>', "<9>9", 9}, {' ', "< 4 8", 4}}) {
@@ -161,6 +166,11 @@ TEST_F(BulletinTest, AClosingDigitOrSignEndsTheCount) {
         uint32_t count = 99;
         EXPECT_TRUE(readDownloadCount(c.description, count)) << c.description;
         EXPECT_EQ(count, c.count) << c.close << " " << c.description;
+        writeList(1, crlf(std::string("TOOL.ZIP     ") + c.description + "\n"));
+        BatchRun run;
+        clearDownloadRanking(run.downloads);
+        EXPECT_EQ(rankAreaEntries(run, area), 1);
+        EXPECT_EQ(run.downloads.places[0].downloads, c.count) << c.close << " " << c.description;
     }
 }
 
