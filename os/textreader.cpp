@@ -71,7 +71,17 @@ std::uint64_t controlBitsOf64(const char* at) {
     }
 }
 
+// Sixty-four bytes at a time, one comparison to a word, on a processor that
+// has AVX-512 for bytes.
+[[gnu::target("avx512f,avx512bw")]] void markWholeWordsWithAvx512(const char* buffer, std::size_t words,
+                                                                   std::uint64_t* bits) {
+    const __m512i highest = _mm512_set1_epi8(HighestControl);
+    for (std::size_t word = 0; word < words; ++word)
+        bits[word] = _mm512_cmple_epu8_mask(_mm512_loadu_si512(buffer + word * 64), highest);
+}
+
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
+const bool hasAvx512 = __builtin_cpu_supports("avx512bw");
 #endif
 
 }  // namespace
@@ -82,7 +92,10 @@ void TextReader::markControlBytes() {
     std::size_t whole = length_ / 64;
     std::size_t word = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (hasAvx2) {
+    if (hasAvx512) {
+        markWholeWordsWithAvx512(buffer_, whole, controlBytes_);
+        word = whole;
+    } else if (hasAvx2) {
         markWholeWordsWithAvx2(buffer_, whole, controlBytes_);
         word = whole;
     }
