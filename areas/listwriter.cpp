@@ -7,7 +7,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "areas/filelist.h"
 #include "areas/filetable.h"
@@ -15,6 +20,57 @@
 #include "os/safewrite.h"
 
 namespace {
+
+// The place of the first separator in a description, or npos: sixteen
+// bytes at a time, the last sixteen (when there are that many) taken over
+// the ones before them rather than a byte at a time.
+std::size_t separatorIn(std::string_view text) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    if (text.size() >= 16) {
+        const __m128i separator = _mm_set1_epi8(static_cast<char>(LineSeparator));
+        auto foundIn = [&](std::size_t from) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separator)));
+        };
+        for (; at + 16 <= text.size(); at += 16)
+            if (unsigned found = foundIn(at)) return at + static_cast<std::size_t>(__builtin_ctz(found));
+        if (at == text.size()) return std::string_view::npos;
+        std::size_t last = text.size() - 16;
+        unsigned found = foundIn(last) >> (at - last);
+        return found ? at + static_cast<std::size_t>(__builtin_ctz(found)) : std::string_view::npos;
+    }
+#endif
+    for (; at < text.size(); ++at)
+        if (text[at] == static_cast<char>(LineSeparator)) return at;
+    return std::string_view::npos;
+}
+
+// Copies n bytes as a few loads and stores of fixed sizes (the short pieces
+// of a list's lines would spend more on a call than on the copy).
+void copyBytes(char* to, const char* from, std::size_t n) {
+    auto copyFixed = [](char* out, const char* in, auto size) { std::memcpy(out, in, decltype(size)::value); };
+    using Sixteen = std::integral_constant<std::size_t, 16>;
+    using Eight = std::integral_constant<std::size_t, 8>;
+    using Four = std::integral_constant<std::size_t, 4>;
+    using Two = std::integral_constant<std::size_t, 2>;
+    if (n >= 16) {
+        // Whole sixteens, then the last sixteen over the ones before them.
+        for (std::size_t at = 0; at + 16 < n; at += 16) copyFixed(to + at, from + at, Sixteen{});
+        copyFixed(to + n - 16, from + n - 16, Sixteen{});
+    } else if (n >= 8) {
+        copyFixed(to, from, Eight{});
+        copyFixed(to + n - 8, from + n - 8, Eight{});
+    } else if (n >= 4) {
+        copyFixed(to, from, Four{});
+        copyFixed(to + n - 4, from + n - 4, Four{});
+    } else if (n >= 2) {
+        copyFixed(to, from, Two{});
+        copyFixed(to + n - 2, from + n - 2, Two{});
+    } else if (n == 1) {
+        *to = *from;
+    }
+}
 
 // Lays out the lines of one entry, handing each piece of text to `put` in
 // order. The one place of the layout that appendEntryLines describes.
@@ -34,7 +90,7 @@ void layOutEntry(const FileRecord& record, std::string_view lineEnd, Put put) {
         put(record.name);
         put(std::string_view(blanks, nameFiller(record.name.size())));
     }
-    size_t separator = description.find(static_cast<char>(LineSeparator));
+    size_t separator = separatorIn(description);
     put(description.substr(0, separator));
     put(lineEnd);
     while (separator != std::string_view::npos) {
@@ -43,7 +99,7 @@ void layOutEntry(const FileRecord& record, std::string_view lineEnd, Put put) {
         // begins with ">": that line would read back as a continuation
         // without its ">", so it is written as one and keeps it.
         put(comment && description.front() != '>' ? " " : " >");
-        separator = description.find(static_cast<char>(LineSeparator));
+        separator = separatorIn(description);
         put(description.substr(0, separator));
         put(lineEnd);
     }
@@ -86,7 +142,7 @@ ListBytes listBytes() {
         }
         char* out = list.bytes.get() + list.size;
         layOutEntry(record, "\r\n", [&out](std::string_view piece) {
-            std::memcpy(out, piece.data(), piece.size());
+            copyBytes(out, piece.data(), piece.size());
             out += piece.size();
         });
         list.size = static_cast<std::size_t>(out - list.bytes.get());

@@ -319,6 +319,33 @@ TEST_F(ListFileTest, AListOfManyShortFurtherLinesIsWrittenWhole) {
     EXPECT_EQ(fileListText(), expected);
 }
 
+// A save puts its text together from the entries a few bytes at a time:
+// whatever the lengths of the names and the descriptions and wherever the
+// separators fall, the text holds each entry's lines laid out the plain way.
+TEST_F(ListFileTest, SavedTextHoldsEveryPieceWhateverItsLength) {
+    const char sep = static_cast<char>(LineSeparator);
+    auto plainLines = [&](const std::string& name, std::string description) {
+        while (!description.empty() && description.back() == sep) description.pop_back();
+        std::string lines = name + std::string(nameFiller(name.size()), ' ');
+        for (char ch : description) lines += ch == sep ? std::string("\r\n >") : std::string(1, ch);
+        return lines + "\r\n";
+    };
+    std::string expected;
+    clearFileTable();
+    int slot = 0;
+    for (size_t nameLength : {1, 7, 8, 12, 13, 16, 17, 24})
+        for (size_t length = 0; length <= 40; ++length)
+            for (size_t separatorAt : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, length - 1, length}) {
+                std::string description;
+                for (size_t k = 0; k < length; ++k) description += static_cast<char>('a' + k % 26);
+                if (separatorAt < length) description[separatorAt] = sep;
+                const std::string name(nameLength, 'N');
+                setSlot(slot++, {name, description, 0, 0});
+                expected += plainLines(name, description);
+            }
+    EXPECT_EQ(fileListText(), expected);
+}
+
 // The heads that scanAreaListHeads hands over: name and description's first line.
 std::vector<std::pair<std::string, std::string>> heads;
 void takeHead(std::string_view name, std::string_view firstLine, void*) { heads.emplace_back(name, firstLine); }
