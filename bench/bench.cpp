@@ -6,7 +6,8 @@
 //      sorting the 100,000 entries by name, against sorting the indices of
 //      their names with strcasecmp; saving them (F2), against the least a save
 //      can do (laying the bytes out in memory of their own, writing them into
-//      a new file with an fsync and renaming it over the old); the peak
+//      a new file with an fsync, keeping the old file as the backup, renaming
+//      the new one over it and flushing the directory); the peak
 //      memory of loading each list (and the real list BFDS_FILES.BBS), each in
 //      a process of its own, for 100,000 entries against twice the list file
 //      and 4 MB;
@@ -480,11 +481,13 @@ void benchmarkSortByName(const std::string& dir) {
 
 // The least a save of the list can do: lay its bytes out in memory of their
 // own (here one copy of them into a block set aside for it), write them into
-// a new file beside the list with an fsync, and rename that over the file it
-// replaces, whose pages are then freed. A save never writes over the list in
-// place, so that the list is never lost; and safewrite writes a file from its
-// whole bytes.
-void copyWriteAndRename(const std::string& bytes, const std::string& path) {
+// a new file beside the list with an fsync, keep the list it replaces as the
+// backup (a second name for it, made under a name of its own and renamed over
+// the previous backup), rename the new file over the list and flush the
+// directory, so that the new names stay after a crash. A save never writes
+// over the list in place, so that the list is never lost, and never goes
+// without its backup; and safewrite writes a file from its whole bytes.
+void copyWriteBackUpAndRename(const std::string& bytes, const std::string& path) {
     std::unique_ptr<char[]> copy = std::make_unique_for_overwrite<char[]>(bytes.size());
     std::memcpy(copy.get(), bytes.data(), bytes.size());
     const std::string temporary = path + ".new";
@@ -493,12 +496,20 @@ void copyWriteAndRename(const std::string& bytes, const std::string& path) {
     if (::write(fd, copy.get(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
     ::fsync(fd);
     ::close(fd);
+    const std::string backup = path + ".bak", backupTemporary = backup + ".new";
+    if (::link(path.c_str(), backupTemporary.c_str()) == 0 && ::rename(backupTemporary.c_str(), backup.c_str()) != 0)
+        std::perror("rename");
     if (::rename(temporary.c_str(), path.c_str()) != 0) std::perror("rename");
+    int directory = ::open(workDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
 }
 
 // F2 on the list of 100,000 entries (writeFileList: the list's text, a new
 // file flushed to the disk, the backup and the rename), against the least a
-// save can do (copyWriteAndRename).
+// save can do (copyWriteBackUpAndRename).
 void benchmarkSave(const std::string& dir) {
     const char* what = "(a) save of 100,000 entries (F2)";
     AreaRecord area{};
@@ -514,10 +525,11 @@ void benchmarkSave(const std::string& dir) {
     const std::string listPath = hostPath(listFilePath(area.downloadPath, area.fileListPath));
     const std::string bytes = readHostFile(listPath);
     const std::string floorPath = workDirectory + "/floor-save";
-    copyWriteAndRename(bytes, floorPath);
-    std::vector<double> best = fastestInTurn(7, {[&] { copyWriteAndRename(bytes, floorPath); }, save});
+    copyWriteBackUpAndRename(bytes, floorPath);
+    copyWriteBackUpAndRename(bytes, floorPath);   // the floor's backup is there too, as the save's is
+    std::vector<double> best = fastestInTurn(7, {[&] { copyWriteBackUpAndRename(bytes, floorPath); }, save});
     if (readHostFile(listPath) != bytes) return addNoteRow(what, "a save changed the saved list");
-    addTimeRow(what, best[1], best[0], 1.5, "copy+write");
+    addTimeRow(what, best[1], best[0], 1.5, "copy+write+bak");
 }
 
 // A save when the BBS changed the list while it was open: 1,000 file
@@ -1099,8 +1111,9 @@ int main(int argc, char** argv) {
     std::printf("           its own), whose ratio is the median\n");
     std::printf("floor (a): readFileList: reading the list file whole and listing its directory once (with sizes\n");
     std::printf("           and dates); sort: the indices of the same names sorted with strcasecmp; save: a\n");
-    std::printf("           copy of the saved bytes in memory of its own, written into a new file with an fsync and\n");
-    std::printf("           renamed over the earlier one (a save never writes over the list in place); save\n");
+    std::printf("           copy of the saved bytes in memory of its own, written into a new file with an fsync,\n");
+    std::printf("           the earlier file kept as the backup (a second name renamed over the previous backup),\n");
+    std::printf("           the new file renamed over it and the directory flushed: what every save must do; save\n");
     std::printf("           unchanged on disk: the same table written without the look at the list's stamp;\n");
     std::printf("           save merging: one save of the list unchanged on disk\n");
     std::printf("memory (a): the 100,000 entries within twice the list file and 4 MB that do not grow\n");
