@@ -61,19 +61,19 @@ public:
         if (carriageReturns_ != 0 || ended_ || position_ >= length_) return;
         // What stays the same while the lines are taken, kept at hand.
         const char* const buffer = buffer_;
-        const std::uint64_t* const marks = controlBytes_;
+        std::uint64_t* const marks = controlBytes_;
         const std::size_t words = (length_ + 63) / 64, bound = lineBound_;
         lineHoldsZero_ = false;
         std::size_t start = position_, word = start / 64;
         std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (start % 64));
         for (;;) {
             while (bits == 0) {
-                if (++word == words) break;   // the last line runs over the buffer's end
-                // A line that begins past the word's first byte begins after
-                // the LF there, the end of a CR LF taken with its CR.
-                bits = marks[word] & ~static_cast<std::uint64_t>(start > word * 64);
+                if (++word == words) {
+                    position_ = start;   // the last line runs over the buffer's end
+                    return;
+                }
+                bits = marks[word];
             }
-            if (word == words) break;
             std::size_t at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
             bits &= bits - 1;
             std::size_t next;
@@ -81,7 +81,11 @@ public:
             if (ch == '\r') {
                 // The byte after the buffer's text is never an LF.
                 if (buffer[at + 1] != '\n') break;
-                bits &= bits - 1;   // the LF's mark, when it is in this word
+                // The LF's mark is passed over with the CR: the next one in
+                // this word, or the first of the next, which then goes (the
+                // slow reading looks at the byte after a CR itself).
+                bits &= bits - 1;
+                if (at % 64 == 63) marks[word + 1] &= ~std::uint64_t{1};
                 next = at + 2;
             } else if (ch == '\n') {
                 next = at + 1;
@@ -134,7 +138,9 @@ private:
     int carriageReturns_ = 0;   // CRs of the line end being read
     char buffer_[BufferSize + 1];   // and a zero byte after the text read
     // Bit k % 64 of word k / 64: byte k of the buffer is below 0x1B. A line
-    // is found from bit to bit, not byte by byte.
+    // is found from bit to bit, not byte by byte. (The LF of a CR LF that
+    // readPlainLines took may have lost its bit: no reading starts there, and
+    // each looks at the byte after a CR itself.)
     std::uint64_t controlBytes_[BufferSize / 64];
     std::string pending_;   // a line that runs over the end of the buffer
     std::size_t position_ = 0, length_ = 0;
