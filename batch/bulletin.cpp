@@ -105,14 +105,23 @@ template <bool ClosingMayEndDigits>
     }
     uint32_t value = 0;
     // The usual count of up to three digits, where the text runs on past it,
-    // is read without looking for the end of the text.
+    // is read without looking for the end of the text at each digit; a
+    // count that ends within them ends the reading there.
     auto digitAt = [](const char* at) { return static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0'; };
     if (end - text > 3) {
         unsigned first = digitAt(text), second = digitAt(text + 1), third = digitAt(text + 2);
-        if (first > 9) end = text;
-        else if (second > 9) value = first, end = text;
-        else if (third > 9) value = first * 10 + second, end = text;
-        else value = first * 100 + second * 10 + third, text += 3;
+        if (first > 9) {
+            end = text;
+        } else if (second > 9) {
+            value = first;
+            end = text;
+        } else if (third > 9) {
+            value = first * 10 + second;
+            end = text;
+        } else {
+            value = first * 100 + second * 10 + third;
+            text += 3;
+        }
     }
     for (unsigned digit; text < end && (digit = static_cast<unsigned char>(*text) - '0') <= 9; ++text)
         value = value * 10u + digit;
