@@ -64,7 +64,8 @@ std::uint64_t controlBitsOf64(const char* at) {
         const char* at = buffer + word * 64;
         __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-        unsigned lowFound = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(low, highest), low)));
+        unsigned lowFound =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(low, highest), low)));
         unsigned highFound =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(high, highest), high)));
         bits[word] = static_cast<std::uint64_t>(highFound) << 32 | lowFound;

@@ -145,9 +145,10 @@ TEST_F(OsTest, FilesAreReadWhereHostPathLeads) {
     put("Lora/readme.txt", "beside the link's directory");
     makeDir("Lora/Sub");
     ASSERT_EQ(::symlink((root + "/Lora/Sub").c_str(), (root + "/Link").c_str()), 0);
-    const char* paths[] = {"D:\\Link\\..\\readme.txt", "D:\\README.TXT", "D:\\readme.txt", "D:\\ReadMe.Txt", "d:/lora/GAME.ZIP",
-                           "D:\\Lora\\Game.zip", "D:\\LORA\\..\\readme.txt", "D:\\NEW\\..\\Lora\\Game.zip",
-                           "D:\\Lora\\.\\Game.zip", "D:\\readme.txt\\", "D:\\Lora\\Game.zip\\x", "D:\\MISSING"};
+    const char* paths[] = {"D:\\Link\\..\\readme.txt", "D:\\README.TXT", "D:\\readme.txt", "D:\\ReadMe.Txt",
+                           "d:/lora/GAME.ZIP", "D:\\Lora\\Game.zip", "D:\\LORA\\..\\readme.txt",
+                           "D:\\NEW\\..\\Lora\\Game.zip", "D:\\Lora\\.\\Game.zip", "D:\\readme.txt\\",
+                           "D:\\Lora\\Game.zip\\x", "D:\\MISSING"};
     for (const char* dos : paths) {
         std::ifstream named(hostPath(dos), std::ios::binary);
         std::string expected, line;
