@@ -576,7 +576,7 @@ void benchmarkSaveMerged(const std::string& dir) {
     };
     std::vector<double> merged, plain, unlooked;
     ListMerge counts;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 9; ++run) {
         prepare(true);
         ListSave save;
         merged.push_back(cpuSecondsOf([&] { save = saveFileList(area.downloadPath, area.fileListPath, area.areaNumber); }));
