@@ -115,3 +115,10 @@ void stripAvatarCodes(std::string& text) {
     }
     text.resize(write);
 }
+
+void rememberListAsRead(const FileStamp& stamp, bool sure) {
+    ListAsRead& asRead = fileTable.asRead;
+    asRead.stamp = stamp;
+    asRead.sure = sure;
+    asRead.pending = true;
+}

@@ -109,6 +109,12 @@ void forEachEntryFetchingAhead(const std::vector<FileRecord>& entries, Each each
     }
 }
 
+// The table is now the list file with this stamp, as read or as saved: it
+// becomes the base of the next save's merge (areas/listmerge.h). `sure`: the
+// stamp tells every later write of the file; otherwise the file is read
+// again before a save. The base's entries are still owed (settleListAsRead).
+void rememberListAsRead(const FileStamp& stamp, bool sure);
+
 // Empties the table (the reader starts every list this way).
 void clearFileTable();
 // Makes one more slot at the end, empty; false when memory (or the table's

@@ -428,13 +428,6 @@ bool mergedAnything(const ListMerge& merge) {
            !merge.bothChanged.empty();
 }
 
-void rememberListAsRead(const FileStamp& stamp, bool sure) {
-    ListAsRead& asRead = fileTable.asRead;
-    asRead.stamp = stamp;
-    asRead.sure = sure;
-    asRead.pending = true;
-}
-
 void settleListAsRead() {
     ListAsRead& asRead = fileTable.asRead;
     if (!asRead.pending) return;

@@ -13,13 +13,10 @@
 #include "areas/filetable.h"
 #include "os/files.h"
 
-// The table is now the list file with this stamp, as read or as saved: it
-// becomes the base of the next merge. `sure`: the stamp tells every later
-// write of the file; otherwise the file is read again before a save. The
-// base's entries are taken from the table when something may change it
-// (settleListAsRead), not before: most lists are saved or left unchanged.
-void rememberListAsRead(const FileStamp& stamp, bool sure);
-// Takes the base's entries from the table if they are still owed. Called
+// The base of a merge is the table as read or saved, with the list's stamp
+// (rememberListAsRead, areas/filetable.h). Its entries are taken from the
+// table when something may change it, not before: most lists are saved or
+// left unchanged. This takes them if they are still owed; it is called
 // before anything may change the table after a load or a save (each key of
 // the browser), and by a merge.
 void settleListAsRead();

@@ -13,7 +13,6 @@
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
-#include "areas/listmerge.h"
 #include "os/files.h"
 #include "os/listing.h"
 #include "os/textreader.h"
