@@ -104,6 +104,10 @@ ListFileRead streamListFileAside(const std::string& listPath, EntryTaker takeEnt
 // read again.
 void waitForListWriter();
 
+// Gives the table's entries the sizes and dates of their files, from one
+// reading of the download directory.
+void findSizesAndDates(const char* downloadPath);
+
 // The list file of an area: fileListPath, or downloadPath + "FILES.BBS".
 std::string listFilePath(const char* downloadPath, const char* fileListPath);
 // Its backup: FILES.BAK beside it, or FA<number>.BAK beside a separate list file.

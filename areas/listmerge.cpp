@@ -4,12 +4,12 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "areas/counter.h"
-#include "os/listing.h"
 #include "os/paths.h"
 
 namespace {
@@ -105,6 +105,20 @@ private:
 
 std::uint64_t nonZero(std::uint64_t key) { return key == 0 ? 1 : key; }
 
+// A bit per key, chosen by its high bits: a set that fits the cache and
+// tells most keys that are not in it without a look at any table.
+class KeyBits {
+public:
+    bool mayHave(std::uint64_t key) const { return (words_[bit(key) / 64] & mask(key)) != 0; }
+    void add(std::uint64_t key) { words_[bit(key) / 64] |= mask(key); }
+
+private:
+    static constexpr int Bits = 21;
+    static std::uint64_t bit(std::uint64_t key) { return key >> (64 - Bits); }
+    static std::uint64_t mask(std::uint64_t key) { return std::uint64_t{1} << (bit(key) % 64); }
+    std::vector<std::uint64_t> words_ = std::vector<std::uint64_t>(std::size_t{1} << (Bits - 6), 0);
+};
+
 // The keys of the entries of one version of the list, in order: a file entry
 // is keyed by its name, a comment by its text and the name of the file entry
 // before it; the second and later entries with one key are told apart by
@@ -119,15 +133,11 @@ std::vector<std::uint64_t> keysOf(const std::vector<std::uint64_t>& identities) 
         keys[k] = nonZero(isCommentIdentity(identity) ? mixed(identity, fileBefore) : identity);
         if (!isCommentIdentity(identity)) fileBefore = identity;
     }
-    constexpr int BitsShift = 64 - 21;
-    std::vector<std::uint64_t> seen(std::size_t{1} << (21 - 6), 0);
+    KeyBits seen;
     KeyTable again;
     for (std::uint64_t key : keys) {
-        const std::uint64_t bit = key >> BitsShift;
-        std::uint64_t& word = seen[bit / 64];
-        const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-        if ((word & mask) != 0) again.at(key, 0);
-        word |= mask;
+        if (seen.mayHave(key)) again.at(key, 0);
+        seen.add(key);
     }
     if (again.empty()) return keys;
     for (std::uint64_t& key : keys) {
@@ -139,9 +149,6 @@ std::vector<std::uint64_t> keysOf(const std::vector<std::uint64_t>& identities) 
     return keys;
 }
 
-// The entries of one version found by their keys: most lookups come in the
-// list's order, so the entry after the one found last is tried first, and
-// the table of all keys is made only when that fails.
 std::vector<std::uint64_t> identitiesOf(const std::vector<EntryAsRead>& entries) {
     std::vector<std::uint64_t> identities;
     identities.reserve(entries.size());
@@ -163,6 +170,9 @@ bool sameIdentities(const std::vector<Identity>& some, const std::vector<EntryAs
     return true;
 }
 
+// The entries of one version found by their keys: most lookups come in the
+// list's order, so the entry after the one found last is tried first, and
+// the table of all keys is made only when that fails.
 class KeyedEntries {
 public:
     explicit KeyedEntries(const std::vector<std::uint64_t>& entryKeys) : keys(entryKeys) {}
@@ -170,12 +180,12 @@ public:
     int find(std::uint64_t key) {
         if (next_ < keys.size() && keys[next_] == key) return static_cast<int>(next_++);
         // A key that no entry has (a comment whose text changed) is mostly
-        // told by a bit per hashed key, which fits the cache.
-        if (present_.empty()) {
-            present_.assign(std::size_t{1} << (PresenceBits - 6), 0);
-            for (std::uint64_t k : keys) present_[presenceBit(k) / 64] |= std::uint64_t{1} << (presenceBit(k) % 64);
+        // told by its bit alone.
+        if (!present_) {
+            present_ = std::make_unique<KeyBits>();
+            for (std::uint64_t k : keys) present_->add(k);
         }
-        if ((present_[presenceBit(key) / 64] & (std::uint64_t{1} << (presenceBit(key) % 64))) == 0) return -1;
+        if (!present_->mayHave(key)) return -1;
         if (!indexed_) {
             index_ = KeyTable(keys.size());
             for (std::size_t k = 0; k < keys.size(); ++k) index_.at(keys[k], static_cast<int>(k));
@@ -188,9 +198,7 @@ public:
     const std::vector<std::uint64_t>& keys;
 
 private:
-    static constexpr int PresenceBits = 21;
-    static std::uint64_t presenceBit(std::uint64_t key) { return key >> (64 - PresenceBits); }
-    std::vector<std::uint64_t> present_;
+    std::unique_ptr<KeyBits> present_;
     KeyTable index_;
     bool indexed_ = false;
     std::size_t next_ = 0;
@@ -400,22 +408,6 @@ std::vector<std::uint64_t> mergeSides(DiskSide& disk, ListMerge& merge) {
     return diskKeys;
 }
 
-// Sizes and dates of the entries that came from disk, from one listing of
-// the download directory.
-void findSizesAndDatesOfAdded(const char* downloadPath) {
-    auto nameAt = [](std::size_t slot, void*) {
-        const FileRecord& record = fileTable.entries[slot];
-        return record.size == 0 && record.date == 0 && !isCommentLine(record) ? std::string_view(record.name)
-                                                                             : std::string_view();
-    };
-    auto found = [](std::size_t slot, const FoundFile& file, void*) {
-        FileRecord& record = fileTable.entries[slot];
-        record.size = file.size;
-        record.date = file.fatDate;
-    };
-    findNamesInDirectory(downloadPath, fileTable.entries.size(), nameAt, found, nullptr);
-}
-
 // Whether a read of the list on disk caught it at rest.
 bool readAtRest(const ListFileRead& read) {
     return read.steady && read.lastLineEnded && !stampMayStillChange(read.opened);
@@ -484,7 +476,7 @@ DiskMerge mergeListOnDisk(const std::string& listPath, const char* downloadPath,
             return DiskMerge::Merged;
         }
         std::vector<std::uint64_t> diskKeys = mergeSides(disk, merge);
-        if (merge.added > 0) findSizesAndDatesOfAdded(downloadPath);
+        if (merge.added > 0) findSizesAndDates(downloadPath);   // of the entries that came from disk
         asRead.clear();
         keys.clear();
         fileTable.asRead.entries.swap(disk.asRead);

@@ -203,8 +203,6 @@ int readFileList(int areaPosition, LineProgress progress) {
     return readAreaList(area, progress);
 }
 
-namespace {
-
 // A list held whole gets its sizes and dates after it is read, in one
 // reading of the download directory that keeps nothing but what it finds
 // for the table: a listing of the directory and the table would take
@@ -218,6 +216,8 @@ void findSizesAndDates(const char* downloadPath) {
     };
     findNamesInDirectory(downloadPath, fileTable.entries.size(), nameAt, found, nullptr);
 }
+
+namespace {
 
 // Whether the file's last byte ends a line (LF, CR or the end mark), or it
 // has none: a list whose last line is not ended may be one that is still

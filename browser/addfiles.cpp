@@ -64,11 +64,8 @@ void tellLeftOut(const LeftOutFiles& leftOut) {
     }
     rows.push_back(label);
 
-    int row = 9;
-    drawBox(Column, row++, {boxTop(Width)});
-    for (const std::string& text : rows) drawBox(Column, row++, {boxRow(text, Width)});
-    drawBox(Column, row, {boxBottom(Width)});
-    gotoXY(Column + 2 + static_cast<int>(label.size()), row - 1);
+    const int bottom = drawBoxOfRows(Column, 9, rows, Width);
+    gotoXY(Column + 2 + static_cast<int>(label.size()), bottom - 1);
     writeText(boxName(leftOut.first));
     waitForAnyKey();
 }

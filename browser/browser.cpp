@@ -194,11 +194,7 @@ void drawTextBox(const std::vector<std::string>& rows) {
     std::size_t width = 0;
     for (const std::string& row : rows) width = std::max(width, row.size());
     width = std::min<std::size_t>(width, 74);
-    const int column = static_cast<int>(78 - (width + 4)) / 2 + 1;
-    int row = 8;
-    drawBox(column, row++, {boxTop(width)});
-    for (const std::string& text : rows) drawBox(column, row++, {boxRow(boxText(text, width), width)});
-    drawBox(column, row, {boxBottom(width)});
+    drawBoxOfRows(static_cast<int>(78 - (width + 4)) / 2 + 1, 8, rows, width);
 }
 
 // The names of entries, joined and wrapped into rows of the box.

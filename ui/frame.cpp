@@ -85,6 +85,13 @@ std::string boxRow(std::string_view text, std::size_t width) {
     return cp437("║ ") + row + cp437(" ║");
 }
 
+int drawBoxOfRows(int column, int row, const std::vector<std::string>& texts, std::size_t width) {
+    drawBox(column, row++, {boxTop(width)});
+    for (const std::string& text : texts) drawBox(column, row++, {boxRow(boxText(text, width), width)});
+    drawBox(column, row, {boxBottom(width)});
+    return row;
+}
+
 std::string boxBottom(std::size_t width) { return cp437("╚") + cp437Repeated("═", static_cast<int>(width) + 2) + cp437("╝"); }
 
 int readListKey() {

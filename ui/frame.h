@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 void drawScreenFrame(bool clearFirst);
 
@@ -30,6 +31,9 @@ std::string boxName(std::string_view name);
 std::string boxTop(std::size_t width);
 std::string boxRow(std::string_view text, std::size_t width);
 std::string boxBottom(std::size_t width);
+// A box of such text rows at window column `column`, from row `row` down (each
+// text shown as boxText shows it); the row of its bottom border.
+int drawBoxOfRows(int column, int row, const std::vector<std::string>& texts, std::size_t width);
 
 // Reads one key of a list screen: a plain key as its code with a to z folded
 // to A to Z, an extended key as key::ext(scan code).
