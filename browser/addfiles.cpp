@@ -1,15 +1,14 @@
 // Adding the files of the download directory that the list lacks.
 #include "browser/addfiles.h"
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "areas/filetable.h"
+#include "areas/newfiles.h"
 #include "browser/commands.h"
 #include "browser/import.h"
-#include "browser/pictures.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "os/listing.h"
@@ -17,19 +16,6 @@
 #include "ui/frame.h"
 
 namespace {
-
-
-enum class NameFit { Fits, NotInTheList, OutOfTheArea };
-
-// Whether FILES.BBS can hold a name as one: a blank would end the name there
-// and a control byte could end the line; and a name that holds a path would
-// lead out of the download directory. Such files are left out of the list.
-NameFit fitOfName(std::string_view name) {
-    if (name.empty()) return NameFit::NotInTheList;
-    for (unsigned char ch : name)
-        if (ch <= ' ' || ch == 0x7F) return NameFit::NotInTheList;
-    return nameStaysInArea(name) ? NameFit::Fits : NameFit::OutOfTheArea;
-}
 
 // The files of one walk that were left out, and why.
 struct LeftOutFiles {
@@ -70,49 +56,38 @@ void tellLeftOut(const LeftOutFiles& leftOut) {
     waitForAnyKey();
 }
 
-// The new entry's description: the FILE_ID.DIZ text when there is one, else
-// the no-description text with the picture size in front for a picture.
+// The new entry's description; the sysop is told of an archiver's failure
+// and of a FILE_ID.DIZ that was cut.
 void describeNewEntry(const BrowserState& state, int slot) {
-    std::string fromArchive = importFileIdDiz(state, slot);
-    if (fromArchive != slotRecord(slot).name) {
-        slotDescription(slot) = std::move(fromArchive);
-        return;
-    }
-    slotDescription(slot) = settings.noDescText;
-    slotDescription(slot) = readPictureSize(state, slot);
+    const std::string name = slotRecord(slot).name;
+    NewFileDescription described = describeNewFile(slotFilePath(state, slot), name, showDizReadingBox);
+    if (!described.archiveFailure.empty()) noteArchiveFailure(name, described.archiveFailure);
+    if (described.dizCut) tellDizCut(name);
+    slotDescription(slot) = std::move(described.text);
+    setCursorShape(CursorShape::Hidden);
 }
 
 }  // namespace
 
-// New entries come at the end of the list, in the order of the directory
-// listing; the walk stops when the table can take no more.
+// New entries come at the end of the list, in name order; the walk stops
+// when the table can take no more.
 void addMissingFiles(BrowserState& state) {
     DirectoryListing listing;
     if (!listDirectory(state.area.downloadPath, listing)) return;
-    std::set<std::string> listed;
-    for (int slot = 0; slot <= lastSlot(); ++slot)
-        if (!slotRecord(slot).name.empty()) listed.insert(upperCasedName(slotRecord(slot).name));
-
-    // The list files and the program's temporary files are never added.
-    const ListFiles lists = listFilesOf(state.area);
     LeftOutFiles leftOut;
-    for (const FoundFile& file : listing.files) {
-        std::string name = upperCasedName(file.name);
-        if (listed.count(name) != 0 || belongsToTheLists(state.area, lists, file.name)) continue;
-        NameFit fit = fitOfName(file.name);
-        if (fit != NameFit::Fits) {
-            noteLeftOut(leftOut, file.name, fit);
+    for (const UnlistedFile& unlisted : unlistedFiles(state.area, listing, listedNamesOfTable())) {
+        const FoundFile& file = *unlisted.file;
+        if (unlisted.fit != NameFit::Fits) {
+            noteLeftOut(leftOut, file.name, unlisted.fit);
             continue;
         }
         if (!appendSlot()) break;
         int slot = lastSlot();
         FileRecord& record = slotRecord(slot);
-        record.name = name;
+        record.name = upperCasedName(file.name);
         record.size = file.size;
         record.date = file.fatDate;
         record.flags = 0;
-        record.description = name;
-        listed.insert(name);
         describeNewEntry(state, slot);
         setModified(state);
     }

@@ -1,36 +1,14 @@
-// Descriptions from the FILE_ID.DIZ inside archives: the archive type from
-// the first bytes, the archiver's command line, and the text of the file.
+// I and Alt-I: descriptions from the FILE_ID.DIZ inside archives
+// (areas/fileiddiz.h), with the boxes that tell the sysop what happened.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "areas/fileiddiz.h"
 #include "areas/filetable.h"
 #include "browser/browser.h"
 #include "config/settings.h"
-
-// The most of a FILE_ID.DIZ that is read: enough for a full description even
-// when every line is empty and ends in CR LF.
-constexpr std::size_t DizReadLimit = 2 * DescriptionSize;
-
-// The archiver that extracts from a file with these first bytes: the first
-// configured entry from index 0 on whose signature they hold, or -1. The ZIP
-// entry (index 1) makes archives and never extracts.
-int extractingArchiverOf(std::string_view header);
-// The command that extracts FILE_ID.DIZ with archiver `index` from the
-// archive given as one quoted shell word. LZH archives are asked for the
-// lower-case spelling as well, the one lhasa gives DOS names.
-std::string extractCommand(int index, std::string_view quotedArchive);
-
-struct DizText {
-    std::string text;   // the lines joined by LineSeparator
-    bool cut = false;   // the file held more than a description can
-};
-// The description that the bytes of a FILE_ID.DIZ make: every line end
-// (LF, CR LF, a CR alone) becomes a LineSeparator, a Ctrl-Z ends the text, a
-// zero byte shows as a blank. A longer text is cut after the last whole line
-// that fits; `more` says that the file went on after these bytes.
-DizText descriptionOfDiz(std::string_view bytes, bool more);
 
 void importOneDescription(BrowserState& state);       // I
 void importTaggedDescriptions(BrowserState& state);   // Alt-I
@@ -51,3 +29,11 @@ extern ArchiveFailures archiveFailures;
 // false (and no box) when none failed. The commands that import call it once
 // at their end.
 bool tellArchiveFailures();
+// Notes an archive whose archiver failed, for tellArchiveFailures.
+void noteArchiveFailure(const std::string& name, const std::string& reason);
+
+// The box shown while the archiver extracts the FILE_ID.DIZ of a file.
+void showDizReadingBox(std::string_view name);
+// Tells the sysop that only the lines of the file's FILE_ID.DIZ that fit
+// were taken, and waits for a key.
+void tellDizCut(const std::string& name);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "areas/counter.h"
 #include "areas/filetable.h"
+#include "areas/picturesize.h"
 #include "browser/commands.h"
 #include "browser/import.h"
 #include "config/settings.h"
@@ -17,55 +17,6 @@
 #include "ui/frame.h"
 
 namespace {
-
-constexpr int StartOfFrame = 0xC0;   // the baseline frame marker follows an 0xFF
-
-enum class PictureKind { None, Jfif, Gif };
-
-// A JPEG with the JFIF identifier, or a GIF, by its first bytes; the file
-// stands after the bytes read.
-PictureKind pictureKindOf(FILE* file) {
-    unsigned char first[11];
-    std::size_t got = std::fread(first, 1, 4, file);
-    if (got == 4 && std::memcmp(first, "GIF8", 4) == 0) return PictureKind::Gif;
-    if (got < 1 || first[0] != 0xFF) return PictureKind::None;
-    got += std::fread(first + got, 1, sizeof first - got, file);
-    if (got == sizeof first && std::memcmp(first + 6, "JFIF", 5) == 0) return PictureKind::Jfif;
-    return PictureKind::None;
-}
-
-bool readBytes(FILE* file, unsigned char* bytes, std::size_t count) {
-    return std::fread(bytes, 1, count, file) == count;
-}
-
-// From offset 11 on, byte by byte, to the first 0xFF whose next byte is 0xC0
-// (the byte after an 0xFF is its partner, whatever it is); then the precision
-// and length are skipped and the height and width read, high byte first.
-bool jfifSize(FILE* file, unsigned& width, unsigned& height) {
-    if (std::fseek(file, 11, SEEK_SET) != 0) return false;
-    for (;;) {
-        int ch = std::getc(file);
-        if (ch == EOF) return false;
-        if (ch != 0xFF) continue;
-        int partner = std::getc(file);
-        if (partner == EOF) return false;
-        if (partner == StartOfFrame) break;
-    }
-    unsigned char frame[7];
-    if (!readBytes(file, frame, sizeof frame)) return false;
-    height = frame[3] << 8 | frame[4];
-    width = frame[5] << 8 | frame[6];
-    return true;
-}
-
-// The logical screen size at offsets 6 to 9, low byte first.
-bool gifSize(FILE* file, unsigned& width, unsigned& height) {
-    unsigned char size[4];
-    if (std::fseek(file, 6, SEEK_SET) != 0 || !readBytes(file, size, sizeof size)) return false;
-    width = size[0] | size[1] << 8;
-    height = size[2] | size[3] << 8;
-    return true;
-}
 
 void showReadingBox(const std::string& name) {
     drawBox(20, 9, {cp437("╔══════════════════════════════════════╗"),
@@ -87,13 +38,6 @@ void tellSizeDoesNotFit(const std::string& name) {
     waitForAnyKey();
 }
 
-// The size goes in front of the text, but behind a download counter, which
-// has to stay at the start for the BBS to find it.
-std::string withPictureSize(const std::string& description, unsigned width, unsigned height) {
-    std::string size = std::to_string(width) + "x" + std::to_string(height) + " ";
-    return keepDownloadCounter(description, size.append(textAfterDownloadCounter(description)));
-}
-
 bool opensFile(const FileRecord& record) { return !record.name.empty() && nameStaysInArea(record.name); }
 
 }  // namespace
@@ -108,7 +52,7 @@ std::string readPictureSize(const BrowserState& state, int slot) {
     bool found = false;
     if (kind != PictureKind::None) {
         showReadingBox(record.name);
-        found = kind == PictureKind::Jfif ? jfifSize(file, width, height) : gifSize(file, width, height);
+        found = pictureDimensions(file, kind, width, height);
     }
     std::fclose(file);
     if (!found) return record.description;
