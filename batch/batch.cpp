@@ -10,7 +10,9 @@
 #include "config/settings.h"
 #include "areas/arearecord.h"
 #include "areas/filetable.h"
+#include "batch/addnew.h"
 #include "batch/bulletin.h"
+#include "batch/check.h"
 #include "batch/compress.h"
 #include "batch/daynumber.h"
 #include "batch/filelists.h"
@@ -20,7 +22,6 @@
 #include "os/clock.h"
 #include "os/files.h"
 #include "os/paths.h"
-#include "os/textreader.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 
@@ -99,6 +100,8 @@ void applyOptionWord(std::string_view word, BatchOptions& options) {
         options.bulletinBase[base.size()] = '\0';
     } else if (hasValueAfter(word, "Group:")) {
         readGroups(valueAfterColon(word), options.groups);
+    } else if (sameNameIgnoringCase(word, "Preview")) {
+        options.preview = true;
     }
 }
 
@@ -117,7 +120,7 @@ bool areaTaken(const AreaRecord& area, const BatchOptions& options) {
 // byte of the name is shown as its glyph, control bytes included. A sysop
 // who watches the run sees it before the area's list is read; output that
 // goes elsewhere gets it together with the count, in one write.
-void printAreaLine(const AreaRecord& area, bool watched) {
+void printAreaLine(BatchRun& run, const AreaRecord& area, bool watched) {
     char number[16];
     int written = std::snprintf(number, sizeof number, "%5d - ", area.areaNumber);
     std::string line(number, static_cast<size_t>(written));
@@ -127,67 +130,50 @@ void printAreaLine(const AreaRecord& area, bool watched) {
         line.append(countAt - line.size(), ' ');
     else if (line.size() > countAt)
         line += ' ';
-    if (watched)
-        printDataText(line);
-    else
-        putDataText(line);
+    printRunData(run, line, watched);
 }
 
-// Why an area's list could not be read whole, for the line after the area's.
-std::string damageCause(ListDamage damage) {
-    switch (damage) {
-    case ListDamage::CannotOpen: return "it cannot be opened";
-    case ListDamage::ZeroByte: return "a line holds a zero byte (a binary file?)";
-    case ListDamage::LongDescription:
-        return "a description is longer than " + std::to_string(DescriptionLimit) + " characters";
-    case ListDamage::LongLine: return "a line is longer than " + std::to_string(TextLineBound / 1024) + " KB";
-    case ListDamage::DataAfterEndMark: return "text follows its end-of-file mark (Ctrl-Z)";
-    case ListDamage::ReadError: return "it could not be read to its end";
-    case ListDamage::OutOfMemory: return "it does not fit in memory";
-    case ListDamage::None: break;
+// The work of one taken area, after its line up to the count column.
+void workOnArea(BatchRun& run, const AreaRecord& area) {
+    switch (run.options.command) {
+    case BatchCommand::FileList:
+        // Each entry is written as soon as it is read.
+        startAreaInLists(run, area);
+        printfStdout("%d file(s)\n", listAreaEntries(run, area));
+        printListDamageNote(run);
+        finishAreaInLists(run);
+        break;
+    case BatchCommand::BestDownload:
+        // The ranking needs only the list's text, not the files on disk.
+        printfStdout("%d file(s)\n", rankAreaEntries(run, area));
+        printListDamageNote(run);
+        break;
+    case BatchCommand::AddNew: addNewFilesOfArea(run, area); break;
+    case BatchCommand::Check: checkArea(run, area); break;
+    case BatchCommand::None: break;
     }
-    return "";
 }
 
-// A list that was not read whole is listed as far as it was read; the sysop
-// is told so on a line of its own.
-void printDamageNote() {
-    if (fileTable.damage == ListDamage::CannotOpen)
-        printfStdout("        This area's list was not read whole: %s (%s).\n", damageCause(fileTable.damage).c_str(),
-                     openFailureText(fileTable.openError).c_str());
-    else if (fileTable.damage != ListDamage::None)
-        printfStdout("        This area's list was not read whole: %s.\n", damageCause(fileTable.damage).c_str());
-}
-
-void walkAreas(BatchRun& run) {
+// false when SYSFILE.DAT cannot be opened.
+bool walkAreas(BatchRun& run) {
     AreaRecord area{};
     AreaFile areas;
     if (!openAreaFile(areas))
-        return;
+        return false;
     const bool watched = ::isatty(STDOUT_FILENO) == 1;
     while (readNextAreaRecord(areas, area)) {
-        printAreaLine(area, watched);
-        if (!areaTaken(area, run.options)) {
-            printStdout("(excluded)\n");
-        } else {
-            // Each entry is written (or ranked) as soon as it is read. The
-            // ranking needs only the list's text, not the files on disk.
-            bool fileList = run.options.command == BatchCommand::FileList;
-            int entries;
-            if (fileList) {
-                startAreaInLists(run, area);
-                entries = listAreaEntries(run, area);
-            } else {
-                entries = rankAreaEntries(run, area);
-            }
-            printfStdout("%d file(s)\n", entries);
-            printDamageNote();
-            if (fileList)
-                finishAreaInLists(run);
-        }
+        printAreaLine(run, area, watched);
+        if (areaTaken(area, run.options))
+            workOnArea(run, area);
+        else
+            printRunText(run, "(excluded)\n");
     }
     closeAreaFile(areas);
+    return true;
 }
+
+// AddNew and Check have nothing to work on without the areas: the run fails.
+bool needsTheAreas(BatchCommand command) { return command == BatchCommand::AddNew || command == BatchCommand::Check; }
 
 }  // namespace
 
@@ -206,6 +192,7 @@ void resetBatchOptions(BatchOptions& options) {
     options.groups.allGroups = true;
     options.archiverIndex = 0;
     options.bulletinBase[0] = '\0';
+    options.preview = false;
 }
 
 void parseBatchOptions(const char* remainder, BatchOptions& options) {
@@ -249,6 +236,10 @@ int runBatchMode(BatchRun& run, const char* commandLine) {
     }
     if (sameNameIgnoringCase(command, "BestDownload"))
         options.command = BatchCommand::BestDownload;
+    if (sameNameIgnoringCase(command, "AddNew"))
+        options.command = BatchCommand::AddNew;
+    if (sameNameIgnoringCase(command, "Check"))
+        options.command = BatchCommand::Check;
     if (options.command == BatchCommand::None) {
         printStdout("\aGeneral failure! No command arguments entered.\n");
         return 0;
@@ -262,15 +253,25 @@ int runBatchMode(BatchRun& run, const char* commandLine) {
 
     if (options.command == BatchCommand::BestDownload)
         clearDownloadRanking(run.downloads);
-    walkAreas(run);
+    if (options.command == BatchCommand::Check)
+        startCheck(run);
+    if (!walkAreas(run) && needsTheAreas(options.command)) {
+        printStdout("\aUnable to find the file-area description of LoraBBS!\n");
+        return options.command == BatchCommand::Check ? CheckFailedExit : 1;
+    }
 
-    if (options.command == BatchCommand::FileList) {
+    switch (options.command) {
+    case BatchCommand::FileList:
         finishFileLists(run);
         if (options.archiverIndex > 0)
             compressFileLists(run);
-    } else {
-        writeDownloadBulletin(run, options.bulletinBase);
+        break;
+    case BatchCommand::BestDownload: writeDownloadBulletin(run, options.bulletinBase); break;
+    case BatchCommand::AddNew: finishAddNew(run); break;
+    case BatchCommand::Check: return finishCheck(run);
+    case BatchCommand::None: break;
     }
-    // An output that could not be written has been reported; the run failed.
+    // An output or a list that could not be written has been reported; the
+    // run failed.
     return run.outputFailed ? 1 : 0;
 }

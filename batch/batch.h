@@ -1,4 +1,5 @@
-// Batch mode: the nightly file lists and the download bulletin.
+// Batch mode: the nightly file lists and the download bulletin, the adding
+// of new uploads to the lists, and the check of the file areas.
 #pragma once
 #include <cstdint>
 
@@ -6,7 +7,9 @@ struct AreaRecord;
 struct BatchRun;
 
 // Runs one batch command line; the result is the program's exit code: 1 when
-// an output file could not be written, else 0 (failure messages included).
+// an output file or a list could not be written, else 0 (failure messages
+// included). Check ends with 0 when it found nothing, 1 when it found
+// something, 2 when the run itself failed.
 int runBatchMode(const char* commandLine);
 // The same with the caller's run record (batch/run.h), which keeps what the
 // run left (its totals, its ranking) for the caller to read afterwards.
@@ -21,7 +24,7 @@ struct GroupSet {
     bool allGroups;   // the initial set, which also holds every group above 1039
 };
 
-enum class BatchCommand { None, FileList, BestDownload };
+enum class BatchCommand { None, FileList, BestDownload, AddNew, Check };
 
 constexpr int BulletinBaseSize = 100;   // at most 99 characters
 
@@ -31,10 +34,11 @@ struct BatchOptions {
     bool takeOtherAreas;
     GroupSet groups;
     int16_t archiverIndex;               // 0: no compression, else an index into settings.archivers
-    char bulletinBase[BulletinBaseSize]; // "" stands for TOP25D
+    char bulletinBase[BulletinBaseSize]; // OutFile: the bulletin's base name ("" stands for TOP25D), or Check's report file
+    bool preview;                        // AddNew: show what would be added, write nothing
 };
 
-// Everything taken, no command, no compression.
+// Everything taken, no command, no compression, no preview.
 void resetBatchOptions(BatchOptions& options);
 
 // Reads the option words of the remainder of the command line (after the

@@ -8,6 +8,7 @@
 #include "batch/run.h"
 #include "console/cp437.h"
 #include "os/files.h"
+#include "os/textreader.h"
 
 void putDataText(std::string_view bytes) {
     std::string utf8 = cp437GlyphsToUtf8(bytes);
@@ -17,6 +18,39 @@ void putDataText(std::string_view bytes) {
 void printDataText(std::string_view bytes) {
     putDataText(bytes);
     std::fflush(stdout);
+}
+
+void printRunText(BatchRun& run, std::string_view text) {
+    printStdout(text);
+    if (run.keepsReport) run.report += text;
+}
+
+void printRunData(BatchRun& run, std::string_view bytes, bool flush) {
+    std::string utf8 = cp437GlyphsToUtf8(bytes);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    if (flush) std::fflush(stdout);
+    if (run.keepsReport) run.report += utf8;
+}
+
+std::string listDamageText(ListDamage damage, int openError) {
+    switch (damage) {
+    case ListDamage::CannotOpen: return "it cannot be opened (" + openFailureText(openError) + ")";
+    case ListDamage::ZeroByte: return "a line holds a zero byte (a binary file?)";
+    case ListDamage::LongDescription:
+        return "a description is longer than " + std::to_string(DescriptionLimit) + " characters";
+    case ListDamage::LongLine: return "a line is longer than " + std::to_string(TextLineBound / 1024) + " KB";
+    case ListDamage::DataAfterEndMark: return "text follows its end-of-file mark (Ctrl-Z)";
+    case ListDamage::ReadError: return "it could not be read to its end";
+    case ListDamage::OutOfMemory: return "it does not fit in memory";
+    case ListDamage::None: break;
+    }
+    return "";
+}
+
+void printListDamageNote(BatchRun& run) {
+    if (fileTable.damage != ListDamage::None)
+        printRunText(run, "        This area's list was not read whole: " +
+                              listDamageText(fileTable.damage, fileTable.openError) + ".\n");
 }
 
 void reportOutputFailure(BatchRun& run, std::string_view dosPath, int error, bool removed) {

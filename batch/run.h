@@ -3,10 +3,13 @@
 // need it; nothing of a run outlives it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "areas/filelist.h"
+#include "batch/addnew.h"
 #include "batch/batch.h"
 #include "batch/bulletin.h"
+#include "batch/check.h"
 #include "batch/filelists.h"
 
 struct BatchRun {
@@ -14,7 +17,11 @@ struct BatchRun {
     int32_t today = 0;           // today's day number (batch/daynumber.h)
     FileLists lists;             // FileList: the all-files and new-files lists, their totals
     DownloadRanking downloads;   // BestDownload: the 25 places
-    bool outputFailed = false;   // an output file could not be written: the run ends with 1
+    bool outputFailed = false;   // an output file or a list could not be written: the run ends with 1
+    AddNewTotals added;          // AddNew: what was added over all areas
+    CheckFindings check;         // Check: what the areas hold, and what was found in them
+    bool keepsReport = false;    // the console text is also kept in `report` (Check's OutFile)
+    std::string report;
 };
 
 // Reads the area's list as streamAreaList does and hands each entry, with the
