@@ -104,7 +104,7 @@ std::string whyNotSaved(const ListSave& save) {
                listDamageText(save.outcome == SaveOutcome::DiskNotWhole ? save.diskDamage : fileTable.damage,
                               save.diskOpenError);
     case SaveOutcome::DiskKeptChanging: return "it kept changing on disk while it was saved";
-    case SaveOutcome::Failed: return openFailureText(save.error);
+    case SaveOutcome::Failed: return std::strerror(save.error);
     case SaveOutcome::Saved: break;
     }
     return "";

@@ -134,7 +134,10 @@ std::string temporaryPathFor(const std::string& path) {
 // crash at any moment leaves the one or the other.
 bool keepBackupOf(const std::string& file, const std::string& backup) {
     struct stat info;
-    if (::lstat(backup.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+    if (::lstat(backup.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
     const std::string temporary = temporaryPathFor(backup);
     ::unlink(temporary.c_str());   // a stale one; a link there is removed, not followed
     if (::link(file.c_str(), temporary.c_str()) != 0 && (errno == EEXIST || !copyInto(file, temporary))) return false;
@@ -156,7 +159,10 @@ bool replaceFileBytes(std::string_view dosPath, std::string_view backupDosPath, 
     struct stat old;
     bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed) {
-        if (!S_ISREG(old.st_mode)) return false;
+        if (!S_ISREG(old.st_mode)) {
+            errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
         char* real = ::realpath(target.c_str(), nullptr);   // through links to the file they lead to
         if (!real) return false;
         target = real;
