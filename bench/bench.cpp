@@ -60,6 +60,7 @@
 #include "areas/filetable.h"
 #include "areas/listmerge.h"
 #include "batch/batch.h"
+#include "batch/run.h"
 #include "browser/browser.h"
 #include "browser/sort.h"
 #include "console/console.h"
@@ -767,6 +768,8 @@ void benchmarkImportBytes() {
 struct BatchResult {
     bool ok = false;
     double fileList = 0, fileListFloor = 0, bestDownload = 0, bestDownloadFloor = 0;
+    double addNew = 0, addNewFileList = 0;
+    bool addNewFoundNothing = false;   // AddNew found the lists complete, as laid out
     long peakKb = 0;
 };
 
@@ -800,6 +803,19 @@ BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCou
         bestDownloadTimes = timesInTurn(runs, {[&] { readListsFloor(areas); writeFloor(bulletinBytes); },
                                                [] { runBatchMode("BestDownload"); }});
     });
+    // AddNew over areas with nothing new, beside the FileList run of the same
+    // areas: it reads each list and each directory as FileList does, and
+    // writes nothing.
+    BatchRun addNewRun;
+    withoutStdout([&] { runBatchMode(addNewRun, "AddNew"); });
+    result.addNewFoundNothing = addNewRun.added.files == 0 && addNewRun.added.leftOut == 0 && !addNewRun.outputFailed;
+    std::vector<std::vector<double>> addNewTimes;
+    withoutStdout([&] {
+        addNewTimes = timesInTurn(runs, {[] { runBatchMode("FileList"); }, [] { runBatchMode("AddNew"); }});
+    });
+    RunPair addNew = medianPair(addNewTimes[0], addNewTimes[1]);
+    result.addNewFileList = addNew.floor;
+    result.addNew = addNew.measured;
     RunPair fileList = medianPair(fileListTimes[0], fileListTimes[1]);
     RunPair bestDownload = medianPair(bestDownloadTimes[0], bestDownloadTimes[1]);
     result.fileListFloor = fileList.floor;
@@ -826,6 +842,10 @@ void benchmarkBatch() {
     }
     addTimeRow("(c) FileList, " + size, large.fileList, large.fileListFloor, 1.3);
     addTimeRow("(c) BestDownload, " + size, large.bestDownload, large.bestDownloadFloor, 2.0);
+    if (large.addNewFoundNothing)
+        addTimeRow("(c) AddNew, nothing new, " + size, large.addNew, large.addNewFileList, 1.3, "FileList");
+    else
+        addNoteRow("(c) AddNew, nothing new, " + size, "it added files to the lists as laid out");
     double grown = static_cast<double>(large.peakKb - small.peakKb) / 1024.0;
     char growth[32];
     std::snprintf(growth, sizeof growth, "%+.1f MB", grown);
