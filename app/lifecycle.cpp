@@ -45,10 +45,11 @@ void runInteractiveLoop() {
     drawScreenFrame(true);
     int start = 1;
     for (;;) {
-        int area = selectArea(start, SelectForBrowsing);
+        EntryToShow found;
+        int area = selectArea(start, SelectForBrowsing, &found);
         if (area == AreaFileMissing) reportMissingSysfile();
         if (area == 0) break;
-        browseArea(area);
+        browseArea(area, found.slot >= 0 ? &found : nullptr);
         start = area;
     }
 }

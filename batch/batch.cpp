@@ -16,6 +16,7 @@
 #include "batch/compress.h"
 #include "batch/daynumber.h"
 #include "batch/filelists.h"
+#include "batch/find.h"
 #include "batch/output.h"
 #include "batch/run.h"
 #include "console/cp437.h"
@@ -105,6 +106,35 @@ void applyOptionWord(std::string_view word, BatchOptions& options) {
     }
 }
 
+// The option words that choose areas: all that Find takes; its other words
+// are the text it looks for.
+bool choosesAreas(std::string_view word) {
+    return sameNameIgnoringCase(word, "CD") || sameNameIgnoringCase(word, "NoCD") || hasValueAfter(word, "Group:");
+}
+
+// Find's words: the options that choose areas, and the text, which is every
+// other word (typed in UTF-8, looked for in code page 437) joined by blanks.
+void parseFindWords(std::string_view rest, BatchRun& run) {
+    std::string text;
+    while (!rest.empty()) {
+        size_t space = rest.find(' ');
+        std::string_view word = rest.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        if (word.empty())
+            continue;
+        if (choosesAreas(word)) {
+            applyOptionWord(word, run.options);
+        } else {
+            if (!text.empty())
+                text += ' ';
+            text += word;
+        }
+    }
+    run.findText = cp437(text);
+}
+
+}  // namespace
+
 bool areaTaken(const AreaRecord& area, const BatchOptions& options) {
     if (!groupTaken(options.groups, area.groupNumber))
         return false;
@@ -114,6 +144,8 @@ bool areaTaken(const AreaRecord& area, const BatchOptions& options) {
         return false;
     return static_cast<int32_t>(area.accessLevel) <= settings.maxLevel;
 }
+
+namespace {
 
 // Writes the area's line up to the count: "%5d - %s", then spaces up to the
 // count column (a line that already reaches past it gets one space). Every
@@ -150,6 +182,7 @@ void workOnArea(BatchRun& run, const AreaRecord& area) {
         break;
     case BatchCommand::AddNew: addNewFilesOfArea(run, area); break;
     case BatchCommand::Check: checkArea(run, area); break;
+    case BatchCommand::Find:   // Find walks the areas on its own
     case BatchCommand::None: break;
     }
 }
@@ -240,17 +273,26 @@ int runBatchMode(BatchRun& run, const char* commandLine) {
         options.command = BatchCommand::AddNew;
     if (sameNameIgnoringCase(command, "Check"))
         options.command = BatchCommand::Check;
+    if (sameNameIgnoringCase(command, "Find"))
+        options.command = BatchCommand::Find;
     if (options.command == BatchCommand::None) {
         printStdout("\aGeneral failure! No command arguments entered.\n");
         return 0;
     }
 
-    parseBatchOptions(remainder.c_str(), options);
+    if (options.command == BatchCommand::Find)
+        parseFindWords(remainder, run);
+    else
+        parseBatchOptions(remainder.c_str(), options);
     if (!options.takeCdAreas && !options.takeOtherAreas) {
         printStdout("\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
+        if (options.command == BatchCommand::Find)
+            return FindFailedExit;
         return run.outputFailed ? 1 : 0;   // the lists were emptied: their failure counts
     }
 
+    if (options.command == BatchCommand::Find)
+        return runFind(run);
     if (options.command == BatchCommand::BestDownload)
         clearDownloadRanking(run.downloads);
     if (options.command == BatchCommand::Check)
@@ -269,6 +311,7 @@ int runBatchMode(BatchRun& run, const char* commandLine) {
     case BatchCommand::BestDownload: writeDownloadBulletin(run, options.bulletinBase); break;
     case BatchCommand::AddNew: finishAddNew(run); break;
     case BatchCommand::Check: return finishCheck(run);
+    case BatchCommand::Find:
     case BatchCommand::None: break;
     }
     // An output or a list that could not be written has been reported; the

@@ -20,6 +20,7 @@ struct BatchRun {
     bool outputFailed = false;   // an output file or a list could not be written: the run ends with 1
     AddNewTotals added;          // AddNew: what was added over all areas
     CheckFindings check;         // Check: what the areas hold, and what was found in them
+    std::string findText;        // Find: what to look for (code page 437)
     bool keepsReport = false;    // the console text is also kept in `report` (Check's OutFile)
     std::string report;
 };

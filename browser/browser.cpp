@@ -11,6 +11,7 @@
 #include "browser/addfiles.h"
 #include "browser/copymove.h"
 #include "browser/editor.h"
+#include "browser/find.h"
 #include "browser/import.h"
 #include "browser/pictures.h"
 #include "browser/sort.h"
@@ -406,6 +407,9 @@ const BrowserCommand browserCommands[] = {
     {key::ext(key::AltP), pictureSizesOfTagged},
     {'V', viewPictureUnderCursor},
     {'O', addMissingFiles},
+    {'/', findInArea},
+    {key::ext(key::F3), findNextInArea},
+    {key::ext(key::AltSlash), tagMatchingEntries},
 };
 
 }  // namespace
@@ -462,6 +466,15 @@ void moveBrowserEnd(BrowserState& state) {
     }
 }
 
+void moveBrowserTo(BrowserState& state, int slot) {
+    if (slot < 0 || slot > lastSlot()) return;
+    if (slot < state.top || slot >= state.top + PageRows) {
+        const int lastTop = lastSlot() >= PageRows ? lastSlot() - (PageRows - 1) : 0;
+        state.top = slot < lastTop ? slot : lastTop;
+    }
+    state.cursorRow = slot - state.top + 1;
+}
+
 // A page move shifts the list by 20 slots, so that one row stays in view,
 // and the cursor keeps its row. With less than a page to go, the list stops
 // at its first or last page as Home and End leave it.
@@ -508,7 +521,17 @@ bool leaveBrowser(BrowserState& state) {
     return writeList(state);
 }
 
-void browseArea(int areaPosition) {
+// The slot of the entry that the bar is to start on: its slot when the list
+// still holds it there, else the first file entry of that name.
+int slotOfEntry(const EntryToShow& entry) {
+    if (entry.slot >= 0 && entry.slot <= lastSlot() && sameNameIgnoringCase(slotRecord(entry.slot).name, entry.name))
+        return entry.slot;
+    for (int slot = 0; slot <= lastSlot(); ++slot)
+        if (!entry.name.empty() && sameNameIgnoringCase(slotRecord(slot).name, entry.name)) return slot;
+    return -1;
+}
+
+void browseArea(int areaPosition, const EntryToShow* start) {
     BrowserState state;
     state.areaPosition = areaPosition;
     useListWindow();
@@ -517,6 +540,7 @@ void browseArea(int areaPosition) {
     if (!readAreaRecord(areaPosition, state.area)) return;
     writeBrowserTitle(state);
     loadList(state);
+    if (start) moveBrowserTo(state, slotOfEntry(*start));
 
     for (;;) {
         useDefaultColors();

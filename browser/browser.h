@@ -1,5 +1,6 @@
 // The area browser: one area's list, page by page, and its commands.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "areas/arearecord.h"
@@ -22,7 +23,15 @@ struct BrowserState {
     ListDamage listDamage = ListDamage::None;   // the list was not read whole: never written back
 };
 
-void browseArea(int areaPosition);
+// An entry for the bar to start on: its slot in the list and its name, as a
+// find over the areas found it.
+struct EntryToShow {
+    int slot = -1;
+    std::string name;
+};
+// Works on the area at a 1-based SYSFILE.DAT position until the sysop leaves
+// it; the bar starts on `start` when given and the list still holds it.
+void browseArea(int areaPosition, const EntryToShow* start = nullptr);
 
 // The "Reading line #" box while a list loads: drawn with line 1, then the
 // number of each line (a LineProgress of the list reader).
@@ -54,6 +63,9 @@ void pageBrowserUp(BrowserState& state);
 void pageBrowserDown(BrowserState& state);
 void moveBrowserHome(BrowserState& state);
 void moveBrowserEnd(BrowserState& state);
+// Puts the bar on a slot: on its row when the page shows it, else with the
+// page moved to start at it (the last page stops at the list's end).
+void moveBrowserTo(BrowserState& state, int slot);
 
 // Runs the command bound to a key (plain code, or key::ext(scan)); a key
 // without a command does nothing.

@@ -15,6 +15,7 @@
 #include "areas/filetable.h"
 #include "browser/browser.h"
 #include "browser/commands.h"
+#include "browser/inputline.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -285,10 +286,6 @@ void deleteLine(EditorState& s) {
     // end of a shorter line.
 }
 
-bool isTypable(int code) {
-    return (code >= 32 && code <= 126) || (code >= 128 && code <= 254 && code != LineSeparator);
-}
-
 void typeCharacter(EditorState& s, char c) {
     int p = place(s);
     int length = lineLength(s);
@@ -344,7 +341,7 @@ void runEditorKey(EditorState& s, int pressed) {
     case key::Enter: splitLine(s); break;
     case CtrlY: deleteLine(s); break;
     default:
-        if (isTypable(pressed)) typeCharacter(s, static_cast<char>(pressed));
+        if (isTypableCharacter(pressed)) typeCharacter(s, static_cast<char>(pressed));
         break;   // every other key is ignored
     }
     keepShortLineUnscrolled(s);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "areas/arearecord.h"
+#include "browser/findareas.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
@@ -144,7 +145,7 @@ bool confirmQuit() {
 
 }  // namespace
 
-int selectArea(int start, int mode) {
+int selectArea(int start, int mode, EntryToShow* found) {
     drawScreenFrame(false);
     setWindow(2, 3, 79, 23);
     useDefaultColors();
@@ -162,6 +163,18 @@ int selectArea(int start, int mode) {
         int pressed = readListKey();
         switch (pressed) {
         case key::ext(key::F1): showHelpPage(SelectorHelpPage); break;
+        case '/':
+            // Not while a destination is chosen: the find opens an area.
+            if (mode == SelectForBrowsing && found) {
+                int position = 0;
+                if (findInAllAreas(position, *found)) {
+                    closeAreaFile(s.areas);
+                    return position;
+                }
+                drawScreenFrame(true);
+                setWindow(2, 3, 79, 23);
+            }
+            break;
         case key::ext(key::Up): moveUp(s); break;
         case key::ext(key::Down): moveDown(s); break;
         case key::ext(key::PgUp): pageUp(s); break;

@@ -7,7 +7,12 @@ constexpr int SelectDestination = 0;     // quitting returns 0 at once
 
 constexpr int AreaFileMissing = -1;     // SYSFILE.DAT is not there
 
+struct EntryToShow;
+
 // Returns the 1-based position of the chosen area, 0 when the sysop quits, or
 // AreaFileMissing (before any key is read) when SYSFILE.DAT is not there.
-int selectArea(int start, int mode);
+// With `found` (when choosing an area to browse), "/" finds entries over all
+// areas; when the sysop opens one of them, its area is returned and `found`
+// tells the entry, else found->slot stays -1.
+int selectArea(int start, int mode, EntryToShow* found = nullptr);
 

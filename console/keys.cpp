@@ -61,7 +61,7 @@ int tildeKey(int number) {
     case 6: return key::PgDn;
     case 11: return key::F1;
     case 12: return key::F2;
-    case 13: return 0x3D;   // F3
+    case 13: return key::F3;
     case 14: return 0x3E;   // F4
     case 15: return 0x3F;   // F5
     case 17: return 0x40;   // F6
@@ -87,7 +87,7 @@ int letterKey(unsigned char finalByte) {
     case 'F': return key::End;
     case 'P': return key::F1;
     case 'Q': return key::F2;
-    case 'R': return 0x3D;   // F3
+    case 'R': return key::F3;
     case 'S': return 0x3E;   // F4
     case 'Z': return 0x0F;   // Shift-Tab
     default: return 0;
@@ -300,8 +300,11 @@ Step decodeEscape(Decoder& d) {
         d.pos += 1 + (incomplete ? d.bytes.size() - d.pos - 1 : length == 0 ? 1 : length);
         return Step::Done;
     }
-    // Alt with an ASCII key; keys without an Alt code are dropped.
-    if (int scan = altScanCode(next); scan != 0) d.extended(scan);
+    // Alt with an ASCII key; keys without an Alt code are dropped. Alt-/ is
+    // read only so: as a meta byte, 0xAF, it could be the rest of a broken
+    // UTF-8 character.
+    if (next == '/') d.extended(key::AltSlash);
+    else if (int scan = altScanCode(next); scan != 0) d.extended(scan);
     d.pos += 2;
     return Step::Done;
 }

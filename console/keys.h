@@ -10,10 +10,10 @@ constexpr int Enter = 13, Esc = 27, Backspace = 8, Tab = 9;
 // Ctrl with a letter gives 1 to 26: ctrl('T') is 20.
 constexpr int ctrl(char letter) { return letter & 0x1F; }
 // Scan codes of the extended keys.
-constexpr int F1 = 0x3B, F2 = 0x3C, Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B,
+constexpr int F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B,
               Right = 0x4D, End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
 constexpr int AltR = 0x13, AltT = 0x14, AltI = 0x17, AltP = 0x19, AltD = 0x20,
-              AltF = 0x21, AltC = 0x2E, AltM = 0x32;
+              AltF = 0x21, AltC = 0x2E, AltM = 0x32, AltSlash = 0x35;
 // In key scripts an extended key is written as Extended + scan code.
 constexpr int Extended = 0x100;
 constexpr int ext(int scan) { return Extended + scan; }
