@@ -89,6 +89,7 @@ FindText findTextOf(std::string_view typed) {
     for (char ch : typed) {
         text.folded += static_cast<char>(Cases.lower[static_cast<unsigned char>(ch)]);
         if (ch == '*' || ch == '?') text.namePattern = true;
+        if (static_cast<unsigned char>(ch) == LineSeparator) text.acrossLines = true;
     }
     return text;
 }
@@ -99,7 +100,7 @@ std::size_t findFolded(const FindText& text, std::string_view bytes, std::size_t
     constexpr std::size_t Nowhere = std::string_view::npos;
     const std::string& folded = text.folded;
     const std::size_t length = folded.size();
-    if (length == 0 || bytes.size() < length || from > bytes.size() - length) return Nowhere;
+    if (length == 0 || text.acrossLines || bytes.size() < length || from > bytes.size() - length) return Nowhere;
     const std::size_t last = bytes.size() - length;   // the last place the text can start
     const auto first = static_cast<unsigned char>(folded[0]);
     const unsigned char firstOther = otherForm(first);

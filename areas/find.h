@@ -18,6 +18,7 @@ unsigned char foldedLetter(unsigned char ch);
 struct FindText {
     std::string folded;         // the typed text, every letter folded
     bool namePattern = false;
+    bool acrossLines = false;   // it holds the byte that parts description lines: it matches nothing
 };
 FindText findTextOf(std::string_view typed);
 

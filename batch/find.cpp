@@ -56,7 +56,7 @@ std::string matchLine(const AreaRecord& area, const ListMatch& match, const Foun
                       fatMonth(date), fatYear(date) % 100);
         line += text;
     } else {
-        line += "         Off-Line  ";
+        line += "          Off-Line  ";   // under the date
     }
     std::string firstLine = match.firstLine;
     stripAvatarCodes(firstLine);

@@ -83,7 +83,7 @@ const KeyCase KeyCases[] = {
     {"AltO_alone", "\x1bO", ext(0x18)},
     {"Alt1", "\x1b" "1", ext(0x78)},
     {"AltComma_dropped", "\x1b,", {}},
-    {"AltSlash", "\x1b/", {0, 0x35}},
+    {"AltSlash", "\x1b/", ext(0x35)},
     {"AltUmlaut_dropped", "\x1b\xc3\xa9", {}},
     // Meta bytes that are not UTF-8: Alt with the low seven bits.
     {"MetaR", "\xd2x", Codes{0, key::AltR, 'x'}},
