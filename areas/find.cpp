@@ -151,3 +151,12 @@ bool entryMatches(const FindText& text, std::string_view name, std::string_view 
 bool entryMatches(const FindText& text, const FileRecord& record) {
     return entryMatches(text, record.name, record.description);
 }
+
+int nextMatchingSlot(const FindText& text, int slot) {
+    const int count = lastSlot() + 1;
+    for (int step = 1; step <= count; ++step) {
+        const int next = (slot + step) % count;
+        if (entryMatches(text, slotRecord(next))) return next;
+    }
+    return -1;
+}

@@ -36,3 +36,7 @@ bool nameMatchesPattern(std::string_view foldedPattern, std::string_view name);
 // pattern with its name (a comment line, which has none, never matches one).
 bool entryMatches(const FindText& text, std::string_view name, std::string_view description);
 bool entryMatches(const FindText& text, const FileRecord& record);
+
+// The slot of the table's next entry after `slot` that matches, going round
+// to the first after the last; `slot` itself comes last. -1 when none does.
+int nextMatchingSlot(const FindText& text, int slot);

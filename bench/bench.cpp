@@ -59,6 +59,7 @@
 #include "areas/filelist.h"
 #include "areas/filetable.h"
 #include "areas/listmerge.h"
+#include "areas/find.h"
 #include "batch/batch.h"
 #include "batch/run.h"
 #include "browser/browser.h"
@@ -595,6 +596,30 @@ void benchmarkSaveMerged(const std::string& dir) {
     addTimeRow(what, fastest(merged), fastest(plain), 3.0, "one save");
 }
 
+// The floor of a find in the table: one pass over every name and
+// description, each byte looked at (memchr for a byte that none holds).
+size_t passOverTable() {
+    size_t found = 0;
+    for (const FileRecord& record : fileTable.entries) {
+        found += std::memchr(record.name.data(), '\x01', record.name.size()) != nullptr;
+        found += std::memchr(record.description.data(), '\x01', record.description.size()) != nullptr;
+    }
+    return found;
+}
+
+// "/" in an area of 100,000 entries for a text that none holds: every entry
+// is looked at once.
+void benchmarkFindInTable(const std::string& dir) {
+    const char* what = "(a) find in 100,000 entries, nothing matches";
+    if (!enterBbs(dir) || readFileList(1, 0) != 100000) return addNoteRow(what, "the list did not load whole");
+    const FindText text = findTextOf("harbour master");
+    if (nextMatchingSlot(text, 0) != -1) return addNoteRow(what, "the text was found");
+    volatile size_t sink = 0;
+    std::vector<double> best = fastestInTurn(20, {[&] { sink = sink + passOverTable(); },
+                                                  [&] { sink = sink + static_cast<size_t>(nextMatchingSlot(text, 0)); }});
+    addTimeRow(what, best[1], best[0], 1.2, "one pass");
+}
+
 void benchmarkListLoads() {
     std::string small = workDirectory + "/list";
     std::string large = workDirectory + "/list100k";
@@ -617,6 +642,7 @@ void benchmarkListLoads() {
     benchmarkSortByName(large);
     benchmarkSave(large);
     benchmarkSaveMerged(large);
+    benchmarkFindInTable(large);
 
     if (smallMade) addMemoryRow("(a) peak memory, loading 2,048 entries", peakKbOfLoading(small), 10, false);
     // Memory grows with the list: at most twice the list file, and a few MB
@@ -769,6 +795,8 @@ struct BatchResult {
     bool ok = false;
     double fileList = 0, fileListFloor = 0, bestDownload = 0, bestDownloadFloor = 0;
     double addNew = 0, addNewFileList = 0;
+    double find = 0, findFloor = 0;
+    bool findFoundOne = false;   // the text of the find is in one entry of the BBS
     bool addNewFoundNothing = false;   // AddNew found the lists complete, as laid out
     long peakKb = 0;
 };
@@ -814,6 +842,19 @@ BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCou
         addNewTimes = timesInTurn(runs, {[] { runBatchMode("FileList"); }, [] { runBatchMode("AddNew"); }});
     });
     RunPair addNew = medianPair(addNewTimes[0], addNewTimes[1]);
+    // Find for a text that one entry of one area holds, beside reading every
+    // list file whole.
+    const std::string findCommand = "Find number 1234 of area " + std::to_string(areaCount) + ",";
+    int findExit = -1;
+    withoutStdout([&] { findExit = runBatchMode(findCommand.c_str()); });
+    result.findFoundOne = findExit == 0;
+    std::vector<std::vector<double>> findTimes;
+    withoutStdout([&] {
+        findTimes = timesInTurn(runs, {[&] { readListsFloor(areas); }, [&] { runBatchMode(findCommand.c_str()); }});
+    });
+    RunPair find = medianPair(findTimes[0], findTimes[1]);
+    result.findFloor = find.floor;
+    result.find = find.measured;
     result.addNewFileList = addNew.floor;
     result.addNew = addNew.measured;
     RunPair fileList = medianPair(fileListTimes[0], fileListTimes[1]);
@@ -842,6 +883,10 @@ void benchmarkBatch() {
     }
     addTimeRow("(c) FileList, " + size, large.fileList, large.fileListFloor, 1.3);
     addTimeRow("(c) BestDownload, " + size, large.bestDownload, large.bestDownloadFloor, 2.0);
+    if (large.findFoundOne)
+        addTimeRow("(c) Find, one match, " + size, large.find, large.findFloor, 1.5);
+    else
+        addNoteRow("(c) Find, one match, " + size, "the text was not found");
     if (large.addNewFoundNothing)
         addTimeRow("(c) AddNew, nothing new, " + size, large.addNew, large.addNewFileList, 1.3, "FileList");
     else

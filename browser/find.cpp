@@ -27,20 +27,9 @@ void tellNothingMatches(const FindText& text) {
     tellInBox({(text.namePattern ? "No name matches \"" : "No entry holds \"") + lastFindText + "\"."});
 }
 
-// The next entry after the cursor that matches, going round to the first
-// after the last; the cursor's own entry comes last. -1 when none does.
-int nextMatchingSlot(const BrowserState& state, const FindText& text) {
-    const int count = lastSlot() + 1;
-    for (int step = 1; step <= count; ++step) {
-        const int slot = (cursorSlot(state) + step) % count;
-        if (entryMatches(text, slotRecord(slot))) return slot;
-    }
-    return -1;
-}
-
 void moveToNextMatch(BrowserState& state) {
     const FindText text = findTextOf(lastFindText);
-    const int slot = nextMatchingSlot(state, text);
+    const int slot = nextMatchingSlot(text, cursorSlot(state));
     if (slot < 0) {
         tellNothingMatches(text);
         return;
