@@ -310,10 +310,10 @@ TEST(ShippedHelp, NamesEveryKeyOfItsScreens) {
         std::set<std::string> keys;
     };
     const Expect pages[] = {
-        {10, {"Up", "Down", "PgUp", "PgDn", "Home", "End", "Enter", "F1", "Esc", "Q"}},
+        {10, {"Up", "Down", "PgUp", "PgDn", "Home", "End", "Enter", "/", "F1", "Esc", "Q"}},
         {20, {"F1", "F2", "Up", "Down", "PgUp", "PgDn", "Home", "End", "Del", "Alt-T", "Alt-C", "Alt-M",
               "Alt-D", "Alt-R", "Alt-P", "Alt-I", "Alt-F", "Enter", "Ctrl-T", "Space", "T", "?", "C", "M",
-              "D", "R", "O", "F", "I", "P", "V", "A", "S", "Esc", "Q"}},
+              "D", "R", "O", "F", "I", "P", "V", "A", "S", "Esc", "Q", "/", "F3", "Alt-/"}},
         {30, {"Left", "Right", "Up", "Down", "Home", "End", "Ins", "Del", "Backspace", "Enter", "Ctrl-Y",
               "F1", "Esc"}},
     };
