@@ -1,12 +1,15 @@
 // Finding entries by a text or a pattern of names.
 #include "areas/find.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "areas/filetable.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -91,45 +94,117 @@ FindText findTextOf(std::string_view typed) {
         if (ch == '*' || ch == '?') text.namePattern = true;
         if (static_cast<unsigned char>(ch) == LineSeparator) text.acrossLines = true;
     }
+    if (!text.folded.empty()) {
+        text.first = static_cast<unsigned char>(text.folded[0]);
+        text.firstOther = otherForm(text.first);
+    }
+    if (text.folded.size() > 1) {
+        text.second = static_cast<unsigned char>(text.folded[1]);
+        text.secondOther = otherForm(text.second);
+    }
     return text;
 }
 
-// The candidates are the places where the first two bytes of the text stand
-// in either form, sixteen places at a time; each is then compared whole.
-std::size_t findFolded(const FindText& text, std::string_view bytes, std::size_t from) {
-    constexpr std::size_t Nowhere = std::string_view::npos;
-    const std::string& folded = text.folded;
-    const std::size_t length = folded.size();
-    if (length == 0 || text.acrossLines || bytes.size() < length || from > bytes.size() - length) return Nowhere;
-    const std::size_t last = bytes.size() - length;   // the last place the text can start
-    const auto first = static_cast<unsigned char>(folded[0]);
-    const unsigned char firstOther = otherForm(first);
-    const auto second = static_cast<unsigned char>(length > 1 ? folded[1] : 0);
-    const unsigned char secondOther = otherForm(second);
-    std::size_t at = from;
-#if defined(__SSE2__)
-    if (length > 1) {
-        const __m128i a = _mm_set1_epi8(static_cast<char>(first)), aOther = _mm_set1_epi8(static_cast<char>(firstOther));
-        const __m128i b = _mm_set1_epi8(static_cast<char>(second)),
-                      bOther = _mm_set1_epi8(static_cast<char>(secondOther));
-        // Sixteen places at `at` need the bytes up to at + 16.
-        for (; at + 16 <= last + 1 && at + 17 <= bytes.size(); at += 16) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at + 1));
-            const __m128i both = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(here, a), _mm_cmpeq_epi8(here, aOther)),
-                                               _mm_or_si128(_mm_cmpeq_epi8(next, b), _mm_cmpeq_epi8(next, bOther)));
-            for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(both)); bits != 0; bits &= bits - 1) {
-                const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(bits));
-                if (foldedEqualAt(bytes, place, folded)) return place;
-            }
-        }
-    }
-#endif
-    for (; at <= last; ++at) {
-        const auto ch = static_cast<unsigned char>(bytes[at]);
-        if ((ch == first || ch == firstOther) && foldedEqualAt(bytes, at, folded)) return at;
+namespace {
+
+constexpr std::size_t Nowhere = std::string_view::npos;
+
+// The first place from `at` on (up to `last`) among the candidates whose
+// bits are set in `candidates` (bit k: place base + k) where the whole text
+// stands; Nowhere when none.
+template <typename Bits>
+std::size_t firstWholeMatch(const FindText& text, std::string_view bytes, std::size_t base, Bits candidates) {
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const std::size_t place = base + static_cast<std::size_t>(__builtin_ctzll(candidates));
+        if (foldedEqualAt(bytes, place, text.folded)) return place;
     }
     return Nowhere;
+}
+
+#if defined(__SSE2__)
+// Bit k set: the first byte of the text, in either form, stands at p + k and
+// (for a text of two bytes or more) the second at p + k + 1. Reads p[0..15],
+// and p[16] for a text of two bytes or more.
+unsigned candidatesOf16(const FindText& text, const char* p) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i found = _mm_or_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(text.first))),
+                                 _mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(text.firstOther))));
+    if (text.folded.size() > 1) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        found = _mm_and_si128(found, _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(text.second))),
+                                                  _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(text.secondOther)))));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+}
+
+// Thirty-two places at a time, where the processor can: from `at` while the
+// places up to at + 31 are candidates. Leaves `at` where it stopped.
+[[gnu::target("avx2")]] std::size_t findWithAvx2(const FindText& text, std::string_view bytes, std::size_t& at,
+                                                 std::size_t last) {
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(text.first));
+    const __m256i firstOther = _mm256_set1_epi8(static_cast<char>(text.firstOther));
+    const __m256i second = _mm256_set1_epi8(static_cast<char>(text.second));
+    const __m256i secondOther = _mm256_set1_epi8(static_cast<char>(text.secondOther));
+    const bool two = text.folded.size() > 1;
+    for (; at + 31 <= last; at += 32) {
+        const char* p = bytes.data() + at;
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i found = _mm256_or_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(here, firstOther));
+        if (two) {
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+            found = _mm256_and_si256(found,
+                                     _mm256_or_si256(_mm256_cmpeq_epi8(next, second), _mm256_cmpeq_epi8(next, secondOther)));
+        }
+        const auto candidates = static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+        if (candidates == 0) continue;
+        const std::size_t place = firstWholeMatch(text, bytes, at, candidates);
+        if (place != Nowhere) return place;
+    }
+    return Nowhere;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
+// The candidates are the places where the first two bytes of the text stand
+// in either form, many places at a time; each is then compared whole. The
+// last places, fewer than a block, are looked at in one block that ends at
+// the last place (over places looked at already), or in a copy of bytes too
+// short for a block.
+std::size_t findFolded(const FindText& text, std::string_view bytes, std::size_t from) {
+    const std::size_t length = text.folded.size();
+    if (length == 0 || text.acrossLines || bytes.size() < length || from > bytes.size() - length) return Nowhere;
+    const std::size_t last = bytes.size() - length;   // the last place the text can start
+    std::size_t at = from;
+#if defined(__SSE2__)
+    if (hasAvx2 && last - at >= 64) {
+        const std::size_t place = findWithAvx2(text, bytes, at, last);
+        if (place != Nowhere) return place;
+    }
+    for (; at + 15 <= last; at += 16) {
+        const unsigned candidates = candidatesOf16(text, bytes.data() + at);
+        if (candidates == 0) continue;
+        const std::size_t place = firstWholeMatch(text, bytes, at, candidates);
+        if (place != Nowhere) return place;
+    }
+    if (at > last) return Nowhere;
+    if (last >= 15) {
+        const std::size_t base = last - 15;
+        return firstWholeMatch(text, bytes, base, candidatesOf16(text, bytes.data() + base) & (~0u << (at - base)));
+    }
+    char copy[32] = {};
+    std::memcpy(copy, bytes.data(), std::min(bytes.size(), sizeof copy));
+    const unsigned places = ((1u << (last + 1)) - 1) & (~0u << at);
+    return firstWholeMatch(text, bytes, 0, candidatesOf16(text, copy) & places);
+#else
+    for (; at <= last; ++at) {
+        const auto ch = static_cast<unsigned char>(bytes[at]);
+        if ((ch == text.first || ch == text.firstOther) && foldedEqualAt(bytes, at, text.folded)) return at;
+    }
+    return Nowhere;
+#endif
 }
 
 bool nameMatchesPattern(std::string_view foldedPattern, std::string_view name) {

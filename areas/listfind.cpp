@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "areas/arearecord.h"
@@ -13,27 +15,38 @@
 
 namespace {
 
-// The bytes of a list file, in a buffer that keeps its memory from list to
-// list; false when it cannot be read (errno says why).
-bool readListBytes(const std::string& listPath, std::vector<char>& buffer, std::string_view& bytes) {
+// Whether the bytes of the list file hold the text anywhere: the file is
+// read a block at a time and each block looked through while it is fresh in
+// the cache, the end of one block kept in front of the next, so that a text
+// across two blocks is seen. false, with errno, when it cannot be read.
+bool listBytesHold(const std::string& listPath, const FindText& text, bool& holds) {
+    constexpr std::size_t Block = 65536;
+    static std::vector<char> buffer;
+    holds = false;
+    if (text.folded.empty()) return true;
+    const std::size_t keep = text.folded.size() - 1;
+    if (buffer.size() < Block + keep) buffer.resize(Block + keep);
     const int fd = openFileToRead(listPath);
     if (fd < 0) return false;
-    std::size_t have = 0;
+    std::size_t kept = 0;
     for (;;) {
-        if (buffer.size() - have < 65536) buffer.resize(buffer.size() + (buffer.size() < 65536 ? 65536 : buffer.size()));
-        const ssize_t got = ::read(fd, buffer.data() + have, buffer.size() - have);
+        const ssize_t got = ::read(fd, buffer.data() + kept, Block);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             const int error = errno;
             ::close(fd);
             errno = error;
-            if (got < 0) return false;
-            break;
+            return got == 0;
         }
-        have += static_cast<std::size_t>(got);
+        const std::size_t have = kept + static_cast<std::size_t>(got);
+        if (findFolded(text, std::string_view(buffer.data(), have)) != std::string_view::npos) {
+            holds = true;
+            ::close(fd);
+            return true;
+        }
+        kept = std::min(keep, have);
+        std::memmove(buffer.data(), buffer.data() + have - kept, kept);
     }
-    bytes = std::string_view(buffer.data(), have);
-    return true;
 }
 
 struct Search {
@@ -69,10 +82,8 @@ void findInAreaList(const AreaRecord& area, const FindText& text, ListFind& foun
             },
             &search);
     } else {
-        static std::vector<char> buffer;
-        std::string_view bytes;
-        const std::string listPath = listFilePath(area.downloadPath, area.fileListPath);
-        if (!readListBytes(listPath, buffer, bytes)) {
+        bool holds = false;
+        if (!listBytesHold(listFilePath(area.downloadPath, area.fileListPath), text, holds)) {
             // Only a list that does not exist is an empty one.
             if (errno != ENOENT) {
                 found.damage = ListDamage::CannotOpen;
@@ -80,7 +91,7 @@ void findInAreaList(const AreaRecord& area, const FindText& text, ListFind& foun
             }
             return;
         }
-        if (findFolded(text, bytes) == std::string_view::npos) return;
+        if (!holds) return;
         streamAreaList(
             area,
             [](FileRecord& entry, void* context) {

@@ -69,6 +69,23 @@ TEST_F(FindCommandTest, OptionsChooseAreasAndEveryOtherWordIsTheText) {
     }
 }
 
+// The list's bytes are looked through a block of 64 KB at a time: a text
+// across two blocks is found.
+TEST_F(FindCommandTest, ATextAcrossTwoBlocksOfTheListIsFound) {
+    setAreas({{"Uploads", 1, "C:\\LORA\\FILES\\UPLOAD\\", "", 0, 0, false}});
+    std::string list;
+    for (int k = 0; list.size() < 65536 - 100; ++k) list += "F" + std::to_string(100000 + k) + ".TXT  Filler\r\n";
+    const std::string entry = "LAST.ZIP     The harbour\r\n";
+    list.append(65536 - 22 - list.size(), ' ');   // a comment of blanks: "harbour" then starts at 65533
+    list += "\r\n" + entry;
+    ASSERT_EQ(list.find("harbour"), 65533u);
+    writeList(1, list);
+    BatchResult result = run("Find harbour");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.console, EnteringBatchMode + "    1  LAST.ZIP              Off-Line  The harbour\n" +
+                                  "\n1 file(s) found in 1 area(s).\n");
+}
+
 TEST_F(FindCommandTest, AListNotReadWholeIsSearchedAsFarAsItWasReadAndTold) {
     setAreas({{"Uploads", 1, "C:\\LORA\\FILES\\UPLOAD\\", "", 0, 0, false}});
     writeList(1, std::string("A.ZIP        harbour one\r\nB.ZIP        harbour\0two\r\n", 50));

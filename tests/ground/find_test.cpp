@@ -76,20 +76,27 @@ TEST(FindMatch, TextsAndPatternsAgainstASmallList) {
     for (const Case& c : cases) EXPECT_EQ(matchesOf(c.typed), c.matches) << c.typed;
 }
 
-// The text is found wherever it stands in long bytes, also across the
-// sixteen-byte steps of the search and at the very end; bytes that look like
-// its first two letters are no match on their own.
+// The text is found wherever it stands in bytes short and long, also across
+// the steps of the search (16 and 32 places) and at the very end; bytes that
+// look like its first two letters are no match on their own.
 TEST(FindMatch, FindsATextAtEveryPlaceOfLongBytes) {
-    const FindText text = findTextOf("HaRbOuR");
-    for (std::size_t length = 7; length <= 70; ++length) {
-        for (std::size_t at = 0; at + 7 <= length; ++at) {
-            std::string bytes(length, 'h');
-            for (std::size_t k = 0; k + 1 < length; k += 2) bytes[k + 1] = 'A';   // "hAhAhA": first letters everywhere
-            bytes.replace(at, 7, "harbour");
-            EXPECT_EQ(findFolded(text, bytes), at) << "length " << length << " at " << at;
-            EXPECT_EQ(findFolded(text, bytes, at + 1), std::string::npos) << "length " << length << " at " << at;
+    for (const std::string typed : {"HaRbOuR", "R"}) {
+        const FindText text = findTextOf(typed);
+        const std::size_t size = typed.size();
+        for (std::size_t length = size; length <= 150; ++length) {
+            for (std::size_t at = 0; at + size <= length; ++at) {
+                std::string bytes(length, 'h');
+                for (std::size_t k = 0; k + 1 < length; k += 2) bytes[k + 1] = 'A';   // "hAhA": first letters everywhere
+                bytes.replace(at, size, size == 1 ? "r" : "harbour");
+                EXPECT_EQ(findFolded(text, bytes), at) << typed << " length " << length << " at " << at;
+                EXPECT_EQ(findFolded(text, bytes, at + 1), std::string::npos) << typed << " length " << length << " at " << at;
+                // Found from each place up to it.
+                if (at > 0) {
+                    EXPECT_EQ(findFolded(text, bytes, at - 1), at) << typed << " length " << length;
+                }
+            }
+            EXPECT_EQ(findFolded(text, std::string(length, 'h')), std::string::npos);
         }
-        EXPECT_EQ(findFolded(text, std::string(length, 'h')), std::string::npos);
     }
     EXPECT_EQ(findFolded(findTextOf("x"), "abcx"), 3u);   // a text of one letter
     EXPECT_EQ(findFolded(findTextOf("X"), "abc"), std::string::npos);
