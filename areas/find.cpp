@@ -95,12 +95,10 @@ FindText findTextOf(std::string_view typed) {
         if (static_cast<unsigned char>(ch) == LineSeparator) text.acrossLines = true;
     }
     if (!text.folded.empty()) {
-        text.first = static_cast<unsigned char>(text.folded[0]);
+        text.first = static_cast<unsigned char>(text.folded.front());
         text.firstOther = otherForm(text.first);
-    }
-    if (text.folded.size() > 1) {
-        text.second = static_cast<unsigned char>(text.folded[1]);
-        text.secondOther = otherForm(text.second);
+        text.last = static_cast<unsigned char>(text.folded.back());
+        text.lastOther = otherForm(text.last);
     }
     return text;
 }
@@ -123,44 +121,47 @@ std::size_t firstWholeMatch(const FindText& text, std::string_view bytes, std::s
 
 #if defined(__SSE2__)
 // Bit k set: the first byte of the text, in either form, stands at p + k and
-// (for a text of two bytes or more) the second at p + k + 1. Reads p[0..15],
-// and p[16] for a text of two bytes or more.
+// its last byte at p + k + length - 1. Reads p[0 .. length + 14].
 unsigned candidatesOf16(const FindText& text, const char* p) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i found = _mm_or_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(text.first))),
                                  _mm_cmpeq_epi8(here, _mm_set1_epi8(static_cast<char>(text.firstOther))));
     if (text.folded.size() > 1) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        found = _mm_and_si128(found, _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(text.second))),
-                                                  _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(text.secondOther)))));
+        const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + text.folded.size() - 1));
+        found = _mm_and_si128(found, _mm_or_si128(_mm_cmpeq_epi8(end, _mm_set1_epi8(static_cast<char>(text.last))),
+                                                  _mm_cmpeq_epi8(end, _mm_set1_epi8(static_cast<char>(text.lastOther)))));
     }
     return static_cast<unsigned>(_mm_movemask_epi8(found));
 }
 
-// Thirty-two places at a time, where the processor can: from `at` while the
-// places up to at + 31 are candidates. Leaves `at` where it stopped.
-[[gnu::target("avx2")]] std::size_t findWithAvx2(const FindText& text, std::string_view bytes, std::size_t& at,
+// As candidatesOf16, for 32 places: reads p[0 .. length + 30].
+[[gnu::target("avx2")]] inline std::uint32_t candidatesOf32(const FindText& text, const char* p) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i found = _mm256_or_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8(static_cast<char>(text.first))),
+                                    _mm256_cmpeq_epi8(here, _mm256_set1_epi8(static_cast<char>(text.firstOther))));
+    if (text.folded.size() > 1) {
+        const __m256i end = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + text.folded.size() - 1));
+        found = _mm256_and_si256(found,
+                                 _mm256_or_si256(_mm256_cmpeq_epi8(end, _mm256_set1_epi8(static_cast<char>(text.last))),
+                                                 _mm256_cmpeq_epi8(end, _mm256_set1_epi8(static_cast<char>(text.lastOther)))));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+}
+
+// Thirty-two places at a time, where the processor can, from `at` up to
+// `last`, which is 31 places or more further on; the places left, fewer than
+// 32, in one block that ends at the last place.
+[[gnu::target("avx2")]] std::size_t findWithAvx2(const FindText& text, std::string_view bytes, std::size_t at,
                                                  std::size_t last) {
-    const __m256i first = _mm256_set1_epi8(static_cast<char>(text.first));
-    const __m256i firstOther = _mm256_set1_epi8(static_cast<char>(text.firstOther));
-    const __m256i second = _mm256_set1_epi8(static_cast<char>(text.second));
-    const __m256i secondOther = _mm256_set1_epi8(static_cast<char>(text.secondOther));
-    const bool two = text.folded.size() > 1;
     for (; at + 31 <= last; at += 32) {
-        const char* p = bytes.data() + at;
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        __m256i found = _mm256_or_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(here, firstOther));
-        if (two) {
-            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-            found = _mm256_and_si256(found,
-                                     _mm256_or_si256(_mm256_cmpeq_epi8(next, second), _mm256_cmpeq_epi8(next, secondOther)));
-        }
-        const auto candidates = static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+        const std::uint32_t candidates = candidatesOf32(text, bytes.data() + at);
         if (candidates == 0) continue;
         const std::size_t place = firstWholeMatch(text, bytes, at, candidates);
         if (place != Nowhere) return place;
     }
-    return Nowhere;
+    if (at > last) return Nowhere;
+    const std::size_t base = last - 31;
+    return firstWholeMatch(text, bytes, base, candidatesOf32(text, bytes.data() + base) & (~std::uint32_t{0} << (at - base)));
 }
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
@@ -168,21 +169,18 @@ const bool hasAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-// The candidates are the places where the first two bytes of the text stand
-// in either form, many places at a time; each is then compared whole. The
-// last places, fewer than a block, are looked at in one block that ends at
-// the last place (over places looked at already), or in a copy of bytes too
-// short for a block.
+// The candidates are the places where the first and the last byte of the
+// text stand in either form, many places at a time; each is then compared
+// whole. The last places, fewer than a block, are looked at in one block that
+// ends at the last place (over places looked at already), or in a copy of
+// bytes too short for a block.
 std::size_t findFolded(const FindText& text, std::string_view bytes, std::size_t from) {
     const std::size_t length = text.folded.size();
     if (length == 0 || text.acrossLines || bytes.size() < length || from > bytes.size() - length) return Nowhere;
     const std::size_t last = bytes.size() - length;   // the last place the text can start
     std::size_t at = from;
 #if defined(__SSE2__)
-    if (hasAvx2 && last - at >= 64) {
-        const std::size_t place = findWithAvx2(text, bytes, at, last);
-        if (place != Nowhere) return place;
-    }
+    if (hasAvx2 && last - at >= 31) return findWithAvx2(text, bytes, at, last);
     for (; at + 15 <= last; at += 16) {
         const unsigned candidates = candidatesOf16(text, bytes.data() + at);
         if (candidates == 0) continue;
@@ -194,10 +192,18 @@ std::size_t findFolded(const FindText& text, std::string_view bytes, std::size_t
         const std::size_t base = last - 15;
         return firstWholeMatch(text, bytes, base, candidatesOf16(text, bytes.data() + base) & (~0u << (at - base)));
     }
-    char copy[32] = {};
-    std::memcpy(copy, bytes.data(), std::min(bytes.size(), sizeof copy));
-    const unsigned places = ((1u << (last + 1)) - 1) & (~0u << at);
-    return firstWholeMatch(text, bytes, 0, candidatesOf16(text, copy) & places);
+    // Short bytes: a block reads up to 15 bytes past the last place, and the
+    // last byte of the text.
+    char copy[96];
+    if (bytes.size() + 16 <= sizeof copy) {
+        std::memcpy(copy, bytes.data(), bytes.size());
+        std::memset(copy + bytes.size(), 0, 16);
+        const unsigned places = ((1u << (last + 1)) - 1) & (~0u << at);
+        return firstWholeMatch(text, bytes, 0, candidatesOf16(text, copy) & places);
+    }
+    for (; at <= last; ++at)
+        if (foldedEqualAt(bytes, at, text.folded)) return at;
+    return Nowhere;
 #else
     for (; at <= last; ++at) {
         const auto ch = static_cast<unsigned char>(bytes[at]);
@@ -217,9 +223,11 @@ bool nameMatchesPattern(std::string_view foldedPattern, std::string_view name) {
            partMatches(foldedPattern.substr(patternDot + 1), extension);
 }
 
+// Most names are shorter than the text looked for: they are passed over
+// without a call.
 bool entryMatches(const FindText& text, std::string_view name, std::string_view description) {
     if (text.namePattern) return !name.empty() && nameMatchesPattern(text.folded, name);
-    return findFolded(text, name) != std::string_view::npos ||
+    return (name.size() >= text.folded.size() && findFolded(text, name) != std::string_view::npos) ||
            findFolded(text, description) != std::string_view::npos;
 }
 
@@ -229,9 +237,9 @@ bool entryMatches(const FindText& text, const FileRecord& record) {
 
 int nextMatchingSlot(const FindText& text, int slot) {
     const int count = lastSlot() + 1;
-    for (int step = 1; step <= count; ++step) {
-        const int next = (slot + step) % count;
+    for (int next = slot + 1; next < count; ++next)
         if (entryMatches(text, slotRecord(next))) return next;
-    }
+    for (int next = 0; next <= slot && next < count; ++next)
+        if (entryMatches(text, slotRecord(next))) return next;
     return -1;
 }

@@ -19,9 +19,9 @@ struct FindText {
     std::string folded;         // the typed text, every letter folded
     bool namePattern = false;
     bool acrossLines = false;   // it holds the byte that parts description lines: it matches nothing
-    // Its first two bytes in both forms (the second as 0 for a text of one
-    // byte): the places where they stand are the candidates of a search.
-    unsigned char first = 0, firstOther = 0, second = 0, secondOther = 0;
+    // Its first and its last byte in both forms: the places where both stand
+    // are the candidates of a search.
+    unsigned char first = 0, firstOther = 0, last = 0, lastOther = 0;
 };
 FindText findTextOf(std::string_view typed);
 

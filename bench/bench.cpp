@@ -807,6 +807,27 @@ void readListsFloor(const std::vector<AreaOnDisk>& areas) {
     for (const AreaOnDisk& area : areas) readWholeFile(area.listFile);
 }
 
+// Find for a text that one entry of the last area holds, beside reading
+// every list file whole; whether it found the entry.
+RunPair timeFindCommand(const std::vector<AreaOnDisk>& areas, int areaCount, int runs, bool& foundOne) {
+    const std::string findCommand = "Find number 1234 of area " + std::to_string(areaCount) + ",";
+    int findExit = -1;
+    withoutStdout([&] { findExit = runBatchMode(findCommand.c_str()); });
+    foundOne = findExit == 0;
+    std::vector<std::vector<double>> findTimes;
+    withoutStdout([&] {
+        findTimes = timesInTurn(runs, {[&] { readListsFloor(areas); }, [&] { runBatchMode(findCommand.c_str()); }});
+    });
+    return medianPair(findTimes[0], findTimes[1]);
+}
+
+void addFindCommandRow(const std::string& size, double measured, double floor, bool foundOne) {
+    if (foundOne)
+        addTimeRow("(c) Find, one match, " + size, measured, floor, 1.5);
+    else
+        addNoteRow("(c) Find, one match, " + size, "the text was not found");
+}
+
 BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCount, int runs) {
     BatchResult result;
     if (!makeBbs(dir, areaCount, fileCount) || !enterBbs(dir)) return result;
@@ -842,17 +863,7 @@ BatchResult runBatchBenchmark(const std::string& dir, int areaCount, int fileCou
         addNewTimes = timesInTurn(runs, {[] { runBatchMode("FileList"); }, [] { runBatchMode("AddNew"); }});
     });
     RunPair addNew = medianPair(addNewTimes[0], addNewTimes[1]);
-    // Find for a text that one entry of one area holds, beside reading every
-    // list file whole.
-    const std::string findCommand = "Find number 1234 of area " + std::to_string(areaCount) + ",";
-    int findExit = -1;
-    withoutStdout([&] { findExit = runBatchMode(findCommand.c_str()); });
-    result.findFoundOne = findExit == 0;
-    std::vector<std::vector<double>> findTimes;
-    withoutStdout([&] {
-        findTimes = timesInTurn(runs, {[&] { readListsFloor(areas); }, [&] { runBatchMode(findCommand.c_str()); }});
-    });
-    RunPair find = medianPair(findTimes[0], findTimes[1]);
+    RunPair find = timeFindCommand(areas, areaCount, runs, result.findFoundOne);
     result.findFloor = find.floor;
     result.find = find.measured;
     result.addNewFileList = addNew.floor;
@@ -883,10 +894,7 @@ void benchmarkBatch() {
     }
     addTimeRow("(c) FileList, " + size, large.fileList, large.fileListFloor, 1.3);
     addTimeRow("(c) BestDownload, " + size, large.bestDownload, large.bestDownloadFloor, 2.0);
-    if (large.findFoundOne)
-        addTimeRow("(c) Find, one match, " + size, large.find, large.findFloor, 1.5);
-    else
-        addNoteRow("(c) Find, one match, " + size, "the text was not found");
+    addFindCommandRow(size, large.find, large.findFloor, large.findFoundOne);
     if (large.addNewFoundNothing)
         addTimeRow("(c) AddNew, nothing new, " + size, large.addNew, large.addNewFileList, 1.3, "FileList");
     else
@@ -897,6 +905,23 @@ void benchmarkBatch() {
     rows.push_back({"(c) peak memory of FileList, 20 -> " + std::to_string(largeAreaCount) + " areas",
                     formatMegabytes(large.peakKb), formatMegabytes(small.peakKb), growth, "flat",
                     grown <= 4.0 ? "met" : "MISSED"});
+}
+
+// The two finds alone (--find): in a table of 100,000 entries, and the Find
+// command over the synthetic BBS.
+void benchmarkFinds() {
+    const std::string list = workDirectory + "/list100k";
+    std::printf("laying out a list of 100,000 entries and a BBS of %d areas x 2,000 files ...\n", largeAreaCount);
+    std::fflush(stdout);
+    if (makeListBbs(list, 100000)) benchmarkFindInTable(list);
+    const std::string bbs = workDirectory + "/large";
+    const std::string size = std::to_string(largeAreaCount) + " areas x 2,000 files";
+    if (!makeBbs(bbs, largeAreaCount, 2000) || !enterBbs(bbs)) return addNoteRow("(c) Find, " + size, "no BBS");
+    std::vector<AreaOnDisk> areas = areasOnDisk();
+    readFloor(areas);
+    bool foundOne = false;
+    RunPair find = timeFindCommand(areas, largeAreaCount, 9, foundOne);
+    addFindCommandRow(size, find.measured, find.floor, foundOne);
 }
 
 // ---------------------------------------------------------------------------
@@ -1136,17 +1161,19 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--load-list") return loadListOnce();
     if (argc >= 3 && std::string(argv[1]) == "--peak") return printPeakOfRun(argv + 2);
     // --areas N: a smaller (or larger) synthetic BBS for (c); --batch: (c) alone.
-    bool batchOnly = false, filesOnly = false;
+    bool batchOnly = false, filesOnly = false, findsOnly = false;
     for (int k = 1; k < argc; ++k) {
         std::string option = argv[k];
         if (option == "--batch") {
             batchOnly = true;
         } else if (option == "--files") {
             filesOnly = true;
+        } else if (option == "--find") {
+            findsOnly = true;
         } else if (option == "--areas" && k + 1 < argc) {
             largeAreaCount = std::max(20, std::atoi(argv[++k]));
         } else {
-            std::fprintf(stderr, "usage: morvanti-bench [--areas N] [--batch | --files]\n");
+            std::fprintf(stderr, "usage: morvanti-bench [--areas N] [--batch | --files | --find]\n");
             return 2;
         }
     }
@@ -1163,13 +1190,15 @@ int main(int argc, char** argv) {
     }
     std::printf("Morvanticelle benchmarks (work directory %s)\n", workDirectory.c_str());
     double start = wallSeconds();
-    if (!batchOnly && !filesOnly) {
+    if (findsOnly) {
+        benchmarkFinds();
+    } else if (!batchOnly && !filesOnly) {
         benchmarkListLoads();
         benchmarkTerminalBytes();
         benchmarkImportBytes();
     }
-    if (!batchOnly) benchmarkFileCommands();
-    if (!filesOnly) benchmarkBatch();
+    if (!batchOnly && !findsOnly) benchmarkFileCommands();
+    if (!filesOnly && !findsOnly) benchmarkBatch();
     printTable();
     std::printf("\ntimes (a): CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
     std::printf("times (c): CPU time of the run, of nine taken in turn with their floor (each command in a turn of\n");
@@ -1184,7 +1213,8 @@ int main(int argc, char** argv) {
     std::printf("memory (a): the 100,000 entries within twice the list file and 4 MB that do not grow\n");
     std::printf("floor (c): FileList: reading every list file, listing every download directory once and writing\n");
     std::printf("           as many bytes as the command writes; BestDownload: reading every list file and writing\n");
-    std::printf("           as many bytes as the command writes (the ranking needs no directory)\n");
+    std::printf("           as many bytes as the command writes (the ranking needs no directory); Find: reading\n");
+    std::printf("           every list file whole; find in 100,000 entries: memchr over every name and description\n");
     std::printf("times (d): CPU time of the run, of three taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (d): unlinkat of each file; copy_file_range of each file as cp does, and an fsync of each\n");
     std::printf("           (for Alt-C also appending each file's line to the list with an fsync, as a listed copy must)\n");

@@ -80,14 +80,16 @@ TEST(FindMatch, TextsAndPatternsAgainstASmallList) {
 // the steps of the search (16 and 32 places) and at the very end; bytes that
 // look like its first two letters are no match on their own.
 TEST(FindMatch, FindsATextAtEveryPlaceOfLongBytes) {
-    for (const std::string typed : {"HaRbOuR", "R"}) {
+    // A text of one byte, of seven, and one longer than the copy of short bytes.
+    const std::string longText = "harbour" + std::string(66, '-') + "master";
+    for (const std::string& typed : {std::string("HaRbOuR"), std::string("R"), longText}) {
         const FindText text = findTextOf(typed);
         const std::size_t size = typed.size();
         for (std::size_t length = size; length <= 150; ++length) {
             for (std::size_t at = 0; at + size <= length; ++at) {
                 std::string bytes(length, 'h');
                 for (std::size_t k = 0; k + 1 < length; k += 2) bytes[k + 1] = 'A';   // "hAhA": first letters everywhere
-                bytes.replace(at, size, size == 1 ? "r" : "harbour");
+                bytes.replace(at, size, size == 1 ? "r" : size == 7 ? "harbour" : longText);
                 EXPECT_EQ(findFolded(text, bytes), at) << typed << " length " << length << " at " << at;
                 EXPECT_EQ(findFolded(text, bytes, at + 1), std::string::npos) << typed << " length " << length << " at " << at;
                 // Found from each place up to it.
