@@ -308,7 +308,7 @@ void printNameInAreas(BatchRun& run, const NameInAreas& found) {
 void printSameContent(BatchRun& run, const SameContent& found) {
     const CheckFindings& check = run.check;
     printRunText(run, std::string(FindingIndent) + "Same content (" + formatThousands(static_cast<uint64_t>(found.size)) +
-                          " bytes): ");
+                          (found.size == 1 ? " byte): " : " bytes): "));
     for (size_t k = 0; k < found.files.size(); ++k) {
         const CheckedFile& file = check.files[found.files[k]];
         printRunText(run, (k > 0 ? ", area " : "area ") + std::to_string(check.areas[file.area].number) + " ");
@@ -363,6 +363,10 @@ bool writeReportFile(BatchRun& run) {
         printStdout(" (" + kept + ").\n");
         return false;
     }
+    if (directoryExists(path)) {
+        reportOutputFailure(run, path, EISDIR, false);
+        return false;
+    }
     errno = 0;
     if (replaceFileBytes(path, "", run.report)) return true;
     reportOutputFailure(run, path, errno, false);
@@ -401,7 +405,11 @@ void checkArea(BatchRun& run, const AreaRecord& area) {
     const size_t directoryLines = at.lines.size();
     scanAreaListHeads(area, checkEntry, &at);
     const bool readWhole = fileTable.damage == ListDamage::None;
-    if (!readWhole)
+    // A list in a download directory that cannot be read cannot be opened
+    // either: the directory's finding tells why (on CD-ROM, the disc is out).
+    const bool openedWithDirectory =
+        at.listed || area.fileListPath[0] != '\0' || fileTable.damage != ListDamage::CannotOpen;
+    if (!readWhole && openedWithDirectory)
         at.lines.insert(at.lines.begin() + static_cast<long>(directoryLines),
                         {"its list was not read whole: ", listDamageText(fileTable.damage, fileTable.openError)});
     // A list that was not read whole may name more than was read: the
