@@ -399,6 +399,9 @@ void startCheck(BatchRun& run) {
 }
 
 void checkArea(BatchRun& run, const AreaRecord& area) {
+    // Names looked for in other spellings (a list's backup that is not
+    // there) are looked up in one listing of their directory.
+    NamesWalk names;
     AreaCheck at{run.check, rememberArea(run.check, area), {}, false, false, {}, {}};
     listDownloadDirectory(area, at);
     at.looksForFiles = at.listed && !isCdRomArea(area);
