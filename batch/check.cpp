@@ -67,6 +67,16 @@ bool keepName(CheckFindings& check, std::string_view name, bool upperCased, uint
 
 const char* keptName(const CheckFindings& check, uint32_t at) { return check.names.c_str() + at; }
 
+// The first eight bytes of a name as a number that orders names as strcmp
+// does.
+uint64_t namePrefix(const char* name) {
+    uint64_t prefix = 0;
+    int taken = 0;
+    for (; taken < 8 && name[taken] != '\0'; ++taken)
+        prefix = prefix << 8 | static_cast<unsigned char>(name[taken]);
+    return taken == 0 ? 0 : prefix << 8 * (8 - taken);
+}
+
 uint32_t rememberArea(CheckFindings& check, const AreaRecord& area) {
     CheckedArea& kept = check.areas.emplace_back();
     kept.number = area.areaNumber;
@@ -101,7 +111,7 @@ void checkEntry(std::string_view name, std::string_view, void* context) {
     AreaCheck& at = *static_cast<AreaCheck*>(context);
     uint32_t nameAt = 0;
     if (keepName(at.check, name, true, nameAt)) {
-        at.check.entries.push_back({nameAt, at.index});
+        at.check.entries.push_back({namePrefix(keptName(at.check, nameAt)), nameAt, at.index});
         at.listedNames.emplace_back(keptName(at.check, nameAt), name.size());
     } else {
         at.listedNames.push_back(upperCasedName(name));
@@ -119,6 +129,21 @@ std::string unlistedWhat(NameFit fit) {
     case NameFit::Fits: break;
     }
     return "in the download directory, not listed: ";
+}
+
+// Whether the directory holds a file whose name the list does not give,
+// other than a list file or a temporary file, which no list lacks. Only
+// then are the files the list lacks sought (unlistedFiles), which first
+// looks for the area's list files on disk.
+bool mayHoldUnlistedFiles(const DirectoryListing& listing, const ListedNames& listed) {
+    std::string name;
+    for (const FoundFile& file : listing.files) {
+        if (isListFileName(file.name) || isTemporaryFileName(file.name)) continue;
+        name.assign(file.name);
+        for (char& ch : name) ch = upperAscii(ch);
+        if (!std::binary_search(listed.begin(), listed.end(), name)) return true;
+    }
+    return false;
 }
 
 // The files of the directory for the comparison of contents: every file
@@ -178,6 +203,7 @@ std::vector<NameInAreas> namesInSeveralAreas(CheckFindings& check) {
     std::vector<CheckedEntry>& entries = check.entries;
     const char* names = check.names.c_str();
     std::sort(entries.begin(), entries.end(), [names](const CheckedEntry& a, const CheckedEntry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
         int order = std::strcmp(names + a.nameAt, names + b.nameAt);
         return order != 0 ? order < 0 : a.area < b.area;
     });
@@ -188,7 +214,9 @@ std::vector<NameInAreas> namesInSeveralAreas(CheckFindings& check) {
         const char* name = names + entries[first].nameAt;
         areas.clear();
         placesSeen.clear();
-        for (end = first; end < entries.size() && std::strcmp(names + entries[end].nameAt, name) == 0; ++end) {
+        for (end = first; end < entries.size() && entries[end].prefix == entries[first].prefix &&
+                          std::strcmp(names + entries[end].nameAt, name) == 0;
+             ++end) {
             uint32_t area = entries[end].area;
             if (!areas.empty() && areas.back() == area) continue;   // listed twice in one list
             areas.push_back(area);
@@ -419,8 +447,9 @@ void checkArea(BatchRun& run, const AreaRecord& area) {
     // files it seems to lack are not told.
     if (at.listed && readWhole) {
         sortListedNames(at.listedNames);
-        for (const UnlistedFile& unlisted : unlistedFiles(area, at.listing, at.listedNames))
-            at.lines.push_back({unlistedWhat(unlisted.fit), unlisted.file->name});
+        if (mayHoldUnlistedFiles(at.listing, at.listedNames))
+            for (const UnlistedFile& unlisted : unlistedFiles(area, at.listing, at.listedNames))
+                at.lines.push_back({unlistedWhat(unlisted.fit), unlisted.file->name});
     }
     if (at.listed) keepFilesOfDirectory(at);
 

@@ -33,8 +33,11 @@ struct CheckedFile {
 };
 
 // A name that an area's list gives, upper-cased, for the names listed in
-// more than one area.
+// more than one area. `prefix` holds its first eight bytes (big-endian,
+// zeros after its end): names are put in order by it, and by their whole
+// text only where it is the same.
 struct CheckedEntry {
+    uint64_t prefix = 0;
     uint32_t nameAt = 0;
     uint32_t area = 0;
 };

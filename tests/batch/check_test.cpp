@@ -231,30 +231,34 @@ TEST_F(CheckTest, CdRomAreasMissNothing) {
 
 // A name given by the lists of two or more download directories, in any
 // case; a name listed twice in one list, or in two areas of one directory,
-// names one file.
+// names one file. Names that begin alike are told apart.
 TEST_F(CheckTest, NamesListedInSeveralAreas) {
     setAreas({{"Uploads", 1, "C:\\UP\\", "", 0, 0, false},
               {"Games", 2, "C:\\GAMES\\", "", 0, 0, false},
               {"More games", 3, "C:\\MORE\\", "", 0, 0, false},
               {"Games again", 4, "C:\\games\\", "C:\\LISTS\\GAMES4.LST", 0, 0, false}});
-    writeList(1, listNaming({"SAME.ZIP", "TWICE.ZIP", "twice.zip", "DOOM.ZIP"}));
+    writeList(1, listNaming({"SAME.ZIP", "TWICE.ZIP", "twice.zip", "DOOM.ZIP", "LONGNAME.ZIP"}));
     putFile(1, "SAME.ZIP", "1");
     putFile(1, "TWICE.ZIP", "22");
     putFile(1, "DOOM.ZIP", "333");
+    putFile(1, "LONGNAME.ZIP", "88888888");
     writeList(2, listNaming({"same.zip", "QUAKE.ZIP"}));
     putFile(2, "SAME.ZIP", "4444");
     putFile(2, "QUAKE.ZIP", "55555");
-    writeList(3, listNaming({"SAME.ZIP", "DOOM.ZIP"}));
+    writeList(3, listNaming({"SAME.ZIP", "DOOM.ZIP", "LONGNAME.TXT", "longname.zip"}));
     putFile(3, "SAME.ZIP", "666666");
     putFile(3, "DOOM.ZIP", "7777777");
+    putFile(3, "LONGNAME.TXT", "999999999");
+    putFile(3, "LONGNAME.ZIP", "0000000000");
     writeList(4, listNaming({"SAME.ZIP", "QUAKE.ZIP"}));
     BatchResult r = run("Check");
     EXPECT_EQ(r.console, EnteringBatchMode + checkedAreaLines("    1 - Uploads", {}) +
                              checkedAreaLines("    2 - Games", {}) + checkedAreaLines("    3 - More games", {}) +
                              checkedAreaLines("    4 - Games again", {}) +
                              checkEnding({"Listed in area 1 and area 3: DOOM.ZIP",
+                                          "Listed in area 1 and area 3: LONGNAME.ZIP",
                                           "Listed in area 1, area 2, area 3 and area 4: SAME.ZIP"},
-                                         "2 findings in all."));
+                                         "3 findings in all."));
     EXPECT_EQ(r.exitCode, 1);
 }
 
