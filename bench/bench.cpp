@@ -18,7 +18,8 @@
 //      files, against reading every FILES.BBS and writing as many bytes as
 //      the command writes (for FileList also listing every download
 //      directory once; BestDownload lists none); the peak memory of the
-//      program as the BBS grows;
+//      program as the BBS grows; Check on such a BBS of names and sizes
+//      found once (morvanti-demo --unique), against FileList on it;
 //  (d) in the temporary directory on disk: Alt-D of 2,500, 5,000 and 10,000
 //      files whose list names them in another case than the disk, against
 //      unlinking them; Alt-C of 200 files into an area of 20,000, against
@@ -924,6 +925,45 @@ void benchmarkFinds() {
     addFindCommandRow(size, find.measured, find.floor, foundOne);
 }
 
+// Check on a synthetic BBS where no name and no content is in two places
+// (morvanti-demo --unique), beside FileList on the same BBS, in turns: both
+// read every list and list every download directory once; Check also reads
+// the three files of each area whose sizes collide, and gathers every name
+// and size for the findings over all areas.
+void benchmarkCheck() {
+    const int fileCount = 2000;
+    const std::string dir = workDirectory + "/unique";
+    const std::string size = std::to_string(largeAreaCount) + " areas x 2,000 files";
+    std::printf("laying out a synthetic BBS of %d areas x %d files of unique names and sizes ...\n", largeAreaCount,
+                fileCount);
+    std::fflush(stdout);
+    std::string command = shellQuote(toolDirectory + "/morvanti-demo") + " --unique --areas " +
+                          std::to_string(largeAreaCount) + " --files " + std::to_string(fileCount) + " " +
+                          shellQuote(dir) + " >/dev/null";
+    int checked = -1;
+    if (std::system(command.c_str()) == 0 && enterBbs(dir)) {
+        // One run of each first: it warms the cache.
+        withoutStdout([&] {
+            runBatchMode("FileList");
+            checked = runBatchMode("Check");
+        });
+    }
+    // The off-line entries are its only findings.
+    if (checked != 1) {
+        addNoteRow("(c) Check, " + size, "no check run (demo tool, configuration or program failed)");
+    } else {
+        std::vector<std::vector<double>> times;
+        withoutStdout([&] {
+            times = timesInTurn(9, {[] { runBatchMode("FileList"); }, [] { runBatchMode("Check"); }});
+        });
+        RunPair check = medianPair(times[0], times[1]);
+        addTimeRow("(c) Check, " + size, check.measured, check.floor, 1.5, "FileList");
+    }
+    if (::chdir(workDirectory.c_str()) != 0) std::perror("chdir");
+    std::error_code error;
+    fs::remove_all(dir, error);
+}
+
 // ---------------------------------------------------------------------------
 // (d) Commands over many files and over large files, in the temporary
 // directory on disk.
@@ -1198,7 +1238,10 @@ int main(int argc, char** argv) {
         benchmarkImportBytes();
     }
     if (!batchOnly && !findsOnly) benchmarkFileCommands();
-    if (!filesOnly && !findsOnly) benchmarkBatch();
+    if (!filesOnly && !findsOnly) {
+        benchmarkBatch();
+        benchmarkCheck();
+    }
     printTable();
     std::printf("\ntimes (a): CPU time (user + system), the fastest of several runs taken in turn with their floor\n");
     std::printf("times (c): CPU time of the run, of nine taken in turn with their floor (each command in a turn of\n");
@@ -1214,7 +1257,8 @@ int main(int argc, char** argv) {
     std::printf("floor (c): FileList: reading every list file, listing every download directory once and writing\n");
     std::printf("           as many bytes as the command writes; BestDownload: reading every list file and writing\n");
     std::printf("           as many bytes as the command writes (the ranking needs no directory); Find: reading\n");
-    std::printf("           every list file whole; find in 100,000 entries: memchr over every name and description\n");
+    std::printf("           every list file whole; find in 100,000 entries: memchr over every name and description;\n");
+    std::printf("           Check: FileList on the same BBS (morvanti-demo --unique), in turn with it\n");
     std::printf("times (d): CPU time of the run, of three taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (d): unlinkat of each file; copy_file_range of each file as cp does, and an fsync of each\n");
     std::printf("           (for Alt-C also appending each file's line to the list with an fsync, as a listed copy must)\n");

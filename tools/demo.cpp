@@ -1,9 +1,10 @@
 // morvanti-demo: lays out a small, realistic LoraBBS in a directory, so that
 // the program can be tried on it, or (with --areas N --files M) a large
-// synthetic BBS for the benchmarks.
+// synthetic BBS for the benchmarks (with --unique one in which no name and
+// no content is found in two places, for the benchmark of Check).
 //
 //   morvanti-demo [--force] DIR
-//   morvanti-demo [--force] --areas N --files M DIR
+//   morvanti-demo [--force] --areas N --files M [--unique] DIR
 //
 // DIR is created when it does not exist. A DIR that holds anything (it may be
 // a real BBS) is refused, unless --force asks to lay the demo out over what
@@ -670,16 +671,53 @@ void makeSmallDemo() {
 // The large synthetic BBS: N areas of M files each, real files of small sizes,
 // descriptions with continuation lines and download counters.
 
-void writeRaw(const std::string& path, const char* bytes, size_t size, std::time_t when) {
+void writeRaw(const std::string& path, const char* bytes, size_t size, std::time_t when, off_t fullSize = -1) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) fail("cannot write " + path + ": " + std::strerror(errno));
     bool ok = ::write(fd, bytes, size) == static_cast<ssize_t>(size);
+    // A file longer than its bytes is sparse: its size costs no room.
+    if (fullSize > static_cast<off_t>(size)) ok = ok && ::ftruncate(fd, fullSize) == 0;
     timespec times[2] = {{when, 0}, {when, 0}};
     ok = ok && ::futimens(fd, times) == 0;
     if (::close(fd) != 0 || !ok) fail("cannot write " + path + ": " + std::strerror(errno));
 }
 
-void makeSyntheticDemo(int areaCount, int fileCount) {
+// With --unique every name is found in one area only ("A" + the area and
+// the entry in hexadecimal: A00C87FF.ZIP) and every size once, but for the
+// first three files of each area, which share a size and differ in their
+// bytes: a BBS on which Check finds only the off-line entries, after it has
+// compared the contents of those three. The sizes run from 100,000 bytes
+// up, sparse beyond the first 4,096.
+struct SyntheticFile {
+    std::string name;
+    size_t size = 0;        // the file's size
+    size_t written = 0;     // the bytes written at its start; the rest is a hole
+    size_t offset = 0;      // where in the content they start
+};
+
+SyntheticFile syntheticFile(int area, int file, int fileCount, bool unique, size_t contentSize) {
+    SyntheticFile made;
+    char name[16];
+    if (!unique) {
+        std::snprintf(name, sizeof name, "F%07d.%s", file, file % 3 == 0 ? "ZIP" : file % 3 == 1 ? "TXT" : "GIF");
+        made.name = name;
+        made.size = made.written = 1 + static_cast<size_t>((area * 131 + file * 17) % 4000);
+        return made;
+    }
+    std::snprintf(name, sizeof name, "A%04X%03X.%s", static_cast<unsigned>(area) & 0xFFFF,
+                  static_cast<unsigned>(file) & 0xFFF, file % 3 == 0 ? "ZIP" : file % 3 == 1 ? "TXT" : "GIF");
+    made.name = name;
+    if (file >= 1 && file <= 3) {
+        made.size = 10000 + static_cast<size_t>(area);
+        made.offset = static_cast<size_t>(file);
+    } else {
+        made.size = 100000 + 7 * (static_cast<size_t>(area - 1) * static_cast<size_t>(fileCount) + static_cast<size_t>(file));
+    }
+    made.written = std::min(made.size, contentSize - made.offset);
+    return made;
+}
+
+void makeSyntheticDemo(int areaCount, int fileCount, bool unique) {
     static const char* topics[] = {"utility", "game",   "text",    "picture", "door",  "archiver",
                                    "editor",  "viewer", "nodelist", "source", "music", "driver"};
     std::vector<AreaSpec> areas;
@@ -702,15 +740,14 @@ void makeSyntheticDemo(int areaCount, int fileCount) {
                 list += " ---- Entries " + std::to_string(f + 1) + " and on ----\r\n";
                 continue;
             }
-            char fileName[16];
-            std::snprintf(fileName, sizeof fileName, "F%07d.%s", f, f % 3 == 0 ? "ZIP" : f % 3 == 1 ? "TXT" : "GIF");
-            size_t size = 1 + static_cast<size_t>((a * 131 + f * 17) % 4000);
+            const SyntheticFile file = syntheticFile(a, f, fileCount, unique, content.size());
             std::time_t when = now - static_cast<std::time_t>((a * 7 + f * 3) % 900) * Day;
             if (f % 97 != 5)   // a few entries stay off-line
-                writeRaw(hostDir + fileName, content.data(), size, when);
+                writeRaw(hostDir + file.name, content.data() + file.offset, file.written, when,
+                         static_cast<off_t>(file.size));
             char line[200];
             std::snprintf(line, sizeof line, "%-13s[%3d] %s number %d of area %d, a description long enough to wrap\r\n",
-                          fileName, (a * 37 + f * 11) % 1000, topics[f % 12], f, a);
+                          file.name.c_str(), (a * 37 + f * 11) % 1000, topics[f % 12], f, a);
             list += line;
             if (f % 4 == 0) list += " > second line of the description for this file\r\n";
             if (f % 8 == 0) list += " > third line, with more words: sysop, upload, archive\r\n";
@@ -727,10 +764,12 @@ void makeSyntheticDemo(int areaCount, int fileCount) {
 void usage() {
     std::fprintf(stderr,
                  "usage: morvanti-demo [--force] DIR\n"
-                 "       morvanti-demo [--force] --areas N --files M DIR\n"
+                 "       morvanti-demo [--force] --areas N --files M [--unique] DIR\n"
                  "Lays out a demo LoraBBS in DIR (created when missing); with --areas and\n"
                  "--files a large synthetic one of N areas with M files each. A DIR that is\n"
-                 "not empty is refused; --force lays the demo out over what it holds.\n");
+                 "not empty is refused; --force lays the demo out over what it holds.\n"
+                 "--unique gives every file a name and a size of its own (but for three\n"
+                 "files of one size in each area), sparse from 100,000 bytes up.\n");
 }
 
 bool readCount(const char* text, int& value, int limit) {
@@ -776,7 +815,7 @@ void makeScratchDirectory() {
 
 int main(int argc, char** argv) {
     int areaCount = 0, fileCount = 0;
-    bool force = false;
+    bool force = false, unique = false;
     const char* dir = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -789,6 +828,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--force") {
             force = true;
+        } else if (arg == "--unique") {
+            unique = true;
         } else if (arg == "-h" || arg == "--help") {
             usage();
             return 0;
@@ -813,11 +854,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvanti-demo: --areas and --files go together\n");
         return 1;
     }
+    if (unique && areaCount == 0) {
+        std::fprintf(stderr, "morvanti-demo: --unique goes with --areas and --files\n");
+        return 1;
+    }
 
     now = std::time(nullptr);
     prepareDirectory(dir, force);
     if (areaCount > 0) {
-        makeSyntheticDemo(areaCount, fileCount);
+        makeSyntheticDemo(areaCount, fileCount, unique);
         std::printf("Synthetic BBS of %d areas with %d files each laid out in %s\n", areaCount, fileCount,
                     demoRoot.c_str());
     } else {

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "areas/arearecord.h"
 #include "areas/filelist.h"
 #include "areas/filetable.h"
+#include "batch/batch.h"
 #include "browser/browser.h"
 #include "browser/import.h"
 #include "browser/pictures.h"
@@ -105,6 +108,7 @@ TEST_F(DemoTool, RefusesBadArgumentsWithAMessageAndExitCodeOne) {
         {"--areas 0 --files 5 " + shellQuote(base + "/a"), "--areas needs a number"},
         {"--areas 5 --files 3000 " + shellQuote(base + "/b"), "--files needs a number"},
         {"--areas 5 " + shellQuote(base + "/c"), "go together"},
+        {"--unique " + shellQuote(base + "/g"), "--unique goes with --areas and --files"},
         {"--colour " + shellQuote(base + "/d"), "unknown option"},
         {shellQuote(base + "/e") + " " + shellQuote(base + "/f"), "more than one directory"},
     };
@@ -361,6 +365,42 @@ TEST_F(DemoTool, SyntheticBbsHasTheAskedSize) {
         EXPECT_LT(offLine, 10);
         EXPECT_GT(continued, 20);
     }
+}
+
+// With --unique, every name is in one area and every size is there once, but
+// for three files of one size and other bytes in each area: Check finds the
+// off-line entries and nothing over all areas.
+TEST_F(DemoTool, UniqueSyntheticBbsGivesCheckOnlyItsOffLineEntries) {
+    layOutAndEnter("--unique --areas 3 --files 120");
+    std::map<uintmax_t, int> filesOfSize;
+    std::set<std::string> names;
+    size_t files = 0;
+    for (const auto& area : fs::directory_iterator(bbs + "/FILES")) {
+        for (const auto& file : fs::directory_iterator(area.path())) {
+            if (file.path().filename() == "FILES.BBS") continue;
+            ++files;
+            ++filesOfSize[file.file_size()];
+            names.insert(file.path().filename().string());
+        }
+    }
+    EXPECT_EQ(names.size(), files);
+    std::map<int, int> sizesShared;   // files of one size -> how many sizes
+    for (const auto& [size, count] : filesOfSize) ++sizesShared[count];
+    EXPECT_EQ(sizesShared, (std::map<int, int>{{1, static_cast<int>(files) - 9}, {3, 3}}));
+
+    testing::internal::CaptureStdout();
+    int exitCode = runBatchMode("Check");
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(exitCode, 1);
+    std::istringstream lines(console);
+    int findings = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("        ", 0) != 0) continue;
+        ++findings;
+        EXPECT_NE(line.find(": listed, not in the download directory: "), std::string::npos) << line;
+    }
+    EXPECT_EQ(findings, 6);
+    EXPECT_NE(console.find("Over all areas" + std::string(53, ' ') + "no findings\n"), std::string::npos) << console;
 }
 
 }  // namespace
