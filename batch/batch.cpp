@@ -286,9 +286,14 @@ int runBatchMode(BatchRun& run, const char* commandLine) {
         parseBatchOptions(remainder.c_str(), options);
     if (!options.takeCdAreas && !options.takeOtherAreas) {
         printStdout("\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
-        if (options.command == BatchCommand::Find)
-            return FindFailedExit;
-        return run.outputFailed ? 1 : 0;   // the lists were emptied: their failure counts
+        // AddNew, Check and Find did nothing of what they were asked: their
+        // runs failed. FileList and BestDownload end as they always have.
+        switch (options.command) {
+        case BatchCommand::AddNew: return 1;
+        case BatchCommand::Check: return CheckFailedExit;
+        case BatchCommand::Find: return FindFailedExit;
+        default: return run.outputFailed ? 1 : 0;   // the lists were emptied: their failure counts
+        }
     }
 
     if (options.command == BatchCommand::Find)

@@ -238,6 +238,12 @@ TEST_F(AddNewTest, NewListsMissingDirectoriesAndAMissingSysfile) {
     result = run("AddNew");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.console, EnteringBatchMode + "\aUnable to find the file-area description of LoraBBS!\n");
+
+    // CD and NoCD together take no area: the run did nothing it was asked.
+    result = run("AddNew CD NoCD");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.console,
+              EnteringBatchMode + "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
 }
 
 // The BBS writes the list while AddNew works on it (here while the archiver

@@ -401,6 +401,13 @@ TEST_F(CheckTest, MissingSysfileFailsTheRun) {
     EXPECT_FALSE(exists("LISTS/CHECK.TXT"));
 }
 
+// CD and NoCD together take no area: the run did nothing it was asked.
+TEST_F(CheckTest, CdAndNoCdTogetherFailTheRun) {
+    BatchResult r = run("Check CD NoCD");
+    EXPECT_EQ(r.console, EnteringBatchMode + "\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
+    EXPECT_EQ(r.exitCode, CheckFailedExit);
+}
+
 // The count fits the twelve columns from 68 to 79, however large.
 TEST_F(CheckTest, CountsFitTheirColumns) {
     const std::vector<std::pair<int64_t, std::string>> counts = {
