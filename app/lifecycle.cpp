@@ -3,10 +3,13 @@
 #include "app/lifecycle.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "config/settings.h"
 #include "areas/filetable.h"
@@ -19,6 +22,7 @@
 #include "os/files.h"
 #include "ui/exitscreen.h"
 #include "ui/frame.h"
+#include "ui/help.h"
 
 namespace {
 
@@ -37,6 +41,37 @@ int failedStart() {
     writeText("Exiting with error-level 1...\n");
     setCursorShape(CursorShape::Normal);
     endProgram(1);
+}
+
+constexpr int CommandLineHelpPage = 5;
+
+bool isArgument(const char* argument, const char* longForm, const char* shortForm) {
+    return std::strcmp(argument, longForm) == 0 || std::strcmp(argument, shortForm) == 0;
+}
+
+// "--help" and "-h": the help page of the command line as text on standard
+// output, as Linux programs give theirs; no configuration and no terminal
+// are needed.
+int printCommandLineHelp() {
+    std::vector<std::string> lines;
+    if (!helpPageLines(CommandLineHelpPage, lines)) {
+        printStdout("The help of Morvanticelle, MORVANTI.HLP, is neither in the current directory nor installed.\n");
+        return 1;
+    }
+    for (const std::string& line : lines) printStdout(line + "\n");
+    return 0;
+}
+
+// Why the screens cannot be shown: which of standard input and output is not
+// a terminal (a file, a pipe, /dev/null).
+std::string noTerminalMessage(bool help) {
+    const bool input = ::isatty(STDIN_FILENO) == 1, output = ::isatty(STDOUT_FILENO) == 1;
+    const char* which = !input && !output ? "Its standard input and output are not a terminal.\n"
+                        : !input         ? "Its standard input is not a terminal.\n"
+                                         : "Its standard output is not a terminal.\n";
+    return std::string(help ? "Morvanticelle needs a terminal to show its help.\n"
+                            : "Morvanticelle needs a terminal for interactive use.\n") +
+           which;
 }
 
 // Area selector and area browser until the sysop quits the selector; the
@@ -68,6 +103,11 @@ void joinArguments(int argc, char** argv, char* joined) {
 
 int runProgram(int argc, char** argv) {
     letOversizedWritesFail();
+    if (argc == 2 && isArgument(argv[1], "--help", "-h")) return printCommandLineHelp();
+    if (argc == 2 && isArgument(argv[1], "--version", "-V")) {
+        printStdout(std::string("Morvanticelle ") + ProgramVersion + "\n");
+        return 0;
+    }
     setCursorShape(CursorShape::Hidden);
     if (!readConfiguration()) {
         printStdout("Exiting with error-level 1...\n");
@@ -86,8 +126,7 @@ int runProgram(int argc, char** argv) {
         return failedStart();
     }
     if (terminal == TerminalStart::NoTerminal) {
-        printStdout(help ? "Morvanticelle needs a terminal of at least 80 x 25 to show its help.\n"
-                         : "Morvanticelle needs a terminal of at least 80 x 25 for interactive use.\n");
+        printStdout(noTerminalMessage(help));
         return failedStart();
     }
     int exitCode = 0;

@@ -88,6 +88,27 @@ std::string installedHelpDirectory() {
 
 void setInstalledHelpDirectory(const std::string& directory) { chosenHelpDirectory = directory; }
 
+bool helpPageLines(int page, std::vector<std::string>& lines) {
+    lines.clear();
+    FILE* file = openHelpFile();
+    if (!file) return false;
+    bool found = false;
+    if (std::fseek(file, pageStart(file, page), SEEK_SET) == 0) {
+        unsigned char record[HelpRecordSize];
+        while (std::fread(record, 1, sizeof record, file) == sizeof record) {
+            const std::string text = recordText(record);
+            if (text == HelpEndOfHelp) break;
+            if (helpRecordPage(record) != page) continue;
+            found = true;
+            if (text != HelpEndOfPage) lines.push_back(text);
+            else lines.emplace_back();
+        }
+    }
+    std::fclose(file);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return found;
+}
+
 void showHelpPage(int page) {
     usePopupColors();
     drawHelpBox();

@@ -125,6 +125,25 @@ TEST_F(ProgramInTmux, MissingSysfileEndsWithItsMessage) {
 
 // Interactive mode without a terminal says so and ends with exit code 1
 // instead of drawing into a pipe.
+// In a real terminal, with only its input or its output redirected, the
+// program says which of them is not a terminal.
+TEST_F(ProgramInTmux, ARedirectedInputOrOutputIsNamed) {
+    const struct {
+        const char* redirection;
+        const char* message;
+    } cases[] = {
+        {" </dev/null", "Its standard input is not a terminal."},
+        {" | cat", "Its standard output is not a terminal."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirection);
+        start(c.redirection);
+        ASSERT_TRUE(waitForPane("EXIT=")) << pane();
+        expectRows(2, {paneWide("Morvanticelle 0.30"), paneWide("Morvanticelle needs a terminal for interactive use."),
+                       paneWide(c.message)});
+    }
+}
+
 TEST_F(DemoBbs, InteractiveModeWithoutATerminalEndsWithExitCodeOne) {
     std::string output = bbs + "/../output.txt";
     int code = shell("cd " + shellQuote(bbs) + " && " + shellQuote(ProgramPath) + " </dev/null >" +

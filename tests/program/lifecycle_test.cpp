@@ -20,8 +20,12 @@ namespace {
 const std::string programPath = MORVANTI_BINARY_DIR "/morvanti";
 const std::string banner = "\nMorvanticelle 0.30\n";
 const std::string exiting = "Exiting with error-level 1...\n";
-const std::string needsTerminal = "Morvanticelle needs a terminal of at least 80 x 25 for interactive use.\n";
-const std::string helpNeedsTerminal = "Morvanticelle needs a terminal of at least 80 x 25 to show its help.\n";
+// The tests run the program with standard input from /dev/null and standard
+// output into a pipe.
+const std::string needsTerminal =
+    "Morvanticelle needs a terminal for interactive use.\nIts standard input and output are not a terminal.\n";
+const std::string helpNeedsTerminal =
+    "Morvanticelle needs a terminal to show its help.\nIts standard input and output are not a terminal.\n";
 
 struct RunResult {
     std::string output;   // standard output
@@ -141,6 +145,38 @@ TEST_F(LifecycleTest, OtherCommandLinesGoToBatchMode) {
         EXPECT_EQ(r.output.find(helpNeedsTerminal), std::string::npos);
         EXPECT_EQ(r.exitCode, 0);
     }
+}
+
+// "--help", "-h", "--version" and "-V" print and end with 0, as Linux
+// programs do, before any configuration is read; the words of the command
+// line keep their meaning ("help" shows the page on the screen).
+TEST_F(LifecycleTest, ConventionalFlagsPrintTheHelpAndTheVersion) {
+    for (const char* flag : {"--version", "-V"}) {
+        RunResult r = run({flag});
+        EXPECT_EQ(r.output, "Morvanticelle 0.30\n") << flag;
+        EXPECT_EQ(r.exitCode, 0) << flag;
+    }
+    // No help file here nor installed beside the built program.
+    RunResult missing = run({"--help"});
+    EXPECT_EQ(missing.output, "The help of Morvanticelle, MORVANTI.HLP, is neither in the current directory nor installed.\n");
+    EXPECT_EQ(missing.exitCode, 1);
+
+    ASSERT_TRUE(writeHostFile(tempDir + "/MORVANTI.HLP", readHostFile(MORVANTI_BINARY_DIR "/MORVANTI.HLP")));
+    for (const char* flag : {"--help", "-h"}) {
+        RunResult r = run({flag});
+        EXPECT_EQ(r.exitCode, 0) << flag;
+        EXPECT_EQ(r.output.rfind(" Morvanticelle from the command line\n"
+                                 " ───────────────────────────────────\n", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find("\n   morvanti Find TEXT      lists the files whose names or descriptions\n"),
+                  std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("<EOP>"), std::string::npos);
+    }
+    // Any other word is the batch mode's, as before.
+    writeWorkingConfiguration();
+    RunResult other = run({"--HELP"});
+    EXPECT_EQ(other.output, banner + "Entering command-line processing mode.\n\n"
+                                     "\aGeneral failure! No command arguments entered.\n");
+    EXPECT_EQ(other.exitCode, 0);
 }
 
 // A batch run ends with 1 when an output could not be written, else with 0.
