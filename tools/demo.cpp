@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "os/fatdate.h"
 #include "os/process.h"
 #include "tools/bbsbuilder.h"
+#include "ui/help.h"
 
 namespace fs = std::filesystem;
 
@@ -384,17 +386,45 @@ void writeMorvantiCfg(const std::string& extra) {
     writeViewerScripts();
 }
 
+// The help file the program would show: the one beside the tools (a build
+// tree), else the installed one, where the program itself looks for it.
 void copyHelpFile() {
     std::error_code error;
     fs::path tool = fs::read_symlink("/proc/self/exe", error);
-    fs::path help = tool.parent_path() / "MORVANTI.HLP";
-    std::string bytes = error ? std::string() : readHostFile(help.string());
-    if (bytes.empty()) {
-        std::fprintf(stderr, "morvanti-demo: warning: no MORVANTI.HLP beside the tool (%s); the demo has no help pages\n",
-                     help.c_str());
+    std::vector<fs::path> places;
+    if (!error) places.push_back(tool.parent_path() / "MORVANTI.HLP");
+    const std::string installed = installedHelpDirectory();
+    if (!installed.empty()) places.push_back(fs::path(installed) / "MORVANTI.HLP");
+    for (const fs::path& help : places) {
+        std::string bytes = readHostFile(help.string());
+        if (bytes.empty()) continue;
+        writeFile(demoRoot + "/MORVANTI.HLP", bytes);
         return;
     }
-    writeFile(demoRoot + "/MORVANTI.HLP", bytes);
+    std::fprintf(stderr,
+                 "morvanti-demo: warning: no MORVANTI.HLP beside the tool nor installed (%s); the demo has no help "
+                 "pages\n",
+                 installed.c_str());
+}
+
+// A path as the shell takes it: as it stands when it holds nothing the shell
+// would read otherwise, else quoted.
+std::string shellWord(const std::string& text) {
+    for (char ch : text)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && std::strchr("/._-+,:@%", ch) == nullptr)
+            return shellQuote(text);
+    return text;
+}
+
+// How the sysop starts the program: by its name when the tool was found
+// along PATH, else by the path of the program beside the tool, which holds
+// after a cd into the demo.
+std::string programToStart(const char* toolAsRun) {
+    if (std::strchr(toolAsRun, '/') == nullptr) return "morvanti";
+    std::error_code error;
+    fs::path tool = fs::read_symlink("/proc/self/exe", error);
+    if (error) tool = fs::absolute(toolAsRun, error);
+    return (tool.parent_path() / "morvanti").string();
 }
 
 void writeBbsFiles(const std::vector<AreaSpec>& areas) {
@@ -870,7 +900,8 @@ int main(int argc, char** argv) {
         makeSmallDemo();
         std::error_code error;
         fs::remove_all(scratchDirectory, error);
-        std::printf("Demo BBS laid out in %s\nStart it with: cd %s && morvanti\n", demoRoot.c_str(), demoRoot.c_str());
+        std::printf("Demo BBS laid out in %s\nStart it with: cd %s && %s\n", demoRoot.c_str(),
+                    shellWord(demoRoot).c_str(), shellWord(programToStart(argv[0])).c_str());
     }
     return 0;
 }

@@ -151,6 +151,18 @@ TEST_F(InstalledTree, ProgramShowsTheInstalledHelpInABbsDirectoryWithoutOne) {
     tmux("kill-server");
 }
 
+// The installed demo tool lays out the help that the installed program
+// shows, and names the program by the path it was run from.
+TEST_F(InstalledTree, DemoToolLaysOutTheInstalledHelpAndNamesTheProgram) {
+    const std::string bbs = base + "/bbs-demo";
+    std::string output;
+    ASSERT_EQ(runWithErrors(shellQuote(bin + "/morvanti-demo") + " " + shellQuote(bbs) + " 2>&1", &output), 0) << output;
+    EXPECT_EQ(output, "Demo BBS laid out in " + bbs + "\nStart it with: cd " + bbs + " && " + bin + "/morvanti\n");
+    const std::string installedHelp = readHostFile(root + "/usr/share/morvanti/MORVANTI.HLP");
+    ASSERT_FALSE(installedHelp.empty());
+    EXPECT_TRUE(readHostFile(bbs + "/MORVANTI.HLP") == installedHelp);
+}
+
 // The commands of the crontab line and of the systemd service, taken from
 // the installed examples with the BBS directory and the installed programs
 // put in: they write the packed lists and the bulletin.
