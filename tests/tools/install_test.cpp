@@ -95,6 +95,10 @@ TEST_F(InstalledTree, HoldsTheProgramsHelpConfigurationManualAndExamples) {
         {"share/morvanti/MORVANTI.HLP", BinaryDir + "/MORVANTI.HLP", false},
         {"share/morvanti/MORVANTI.CFG", SourceDir + "/doc/MORVANTI.CFG", false},
         {"share/man/man1/morvanti.1.gz", BinaryDir + "/morvanti.1.gz", false},
+        {"share/man/man1/morvanti-help.1.gz", BinaryDir + "/morvanti-help.1.gz", false},
+        {"share/man/man1/morvanti-demo.1.gz", BinaryDir + "/morvanti-demo.1.gz", false},
+        {"share/doc/morvanticelle/copyright", SourceDir + "/contrib/debian/copyright", false},
+        {"share/doc/morvanticelle/changelog.gz", BinaryDir + "/changelog.gz", false},
         {"share/doc/morvanticelle/examples/morvanti.crontab", SourceDir + "/contrib/morvanti.crontab", false},
         {"share/doc/morvanticelle/examples/morvanti-nightly.service",
          SourceDir + "/contrib/morvanti-nightly.service", false},
@@ -267,6 +271,32 @@ TEST_F(InstalledTree, PackageUnpacksIntoAScratchRootAndRuns) {
     EXPECT_EQ(code, 0) << output;
     EXPECT_TRUE(output.starts_with("\nMorvanticelle " + std::string(ProgramVersion) + "\n")) << output;
     EXPECT_TRUE(holds(output, "Entering command-line processing mode.")) << output;
+}
+
+// lintian, Debian's own check of a package, finds no error and no warning in
+// it (nor a note of lesser kinds that it is told to fail on).
+TEST_F(InstalledTree, PackagePassesLintian) {
+    if (runWithErrors("command -v lintian") != 0) GTEST_SKIP() << "lintian is not installed";
+    std::string output;
+    ASSERT_EQ(runWithErrors("cpack -G DEB --config " + shellQuote(BinaryDir + "/CPackConfig.cmake") + " -B " +
+                                shellQuote(base + "/lintian"),
+                            &output),
+              0)
+        << output;
+    std::string deb;
+    for (const auto& entry : fs::directory_iterator(base + "/lintian"))
+        if (entry.path().extension() == ".deb") deb = entry.path().string();
+    ASSERT_FALSE(deb.empty()) << output;
+    // Its notes on standard output; a word about running as root goes to
+    // standard error, which is not looked at.
+    std::string tags;
+    const int code = runShell("lintian --fail-on error,warning " + shellQuote(deb) + " 2>/dev/null", &tags);
+    EXPECT_EQ(code, 0) << tags;
+    EXPECT_EQ(tags, "");
+    // The changelog names the version the package has.
+    std::string changelog;
+    ASSERT_EQ(runWithErrors("gzip -dc " + shellQuote(BinaryDir + "/changelog.gz"), &changelog), 0);
+    EXPECT_TRUE(changelog.starts_with("morvanticelle (" + std::string(ProgramVersion) + ") ")) << changelog;
 }
 
 }  // namespace
