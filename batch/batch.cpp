@@ -182,7 +182,7 @@ void workOnArea(BatchRun& run, const AreaRecord& area) {
         break;
     case BatchCommand::AddNew: addNewFilesOfArea(run, area); break;
     case BatchCommand::Check: checkArea(run, area); break;
-    case BatchCommand::Find:   // Find walks the areas on its own
+    case BatchCommand::Find: findInArea(run, area); break;
     case BatchCommand::None: break;
     }
 }
@@ -194,19 +194,31 @@ bool walkAreas(BatchRun& run) {
     if (!openAreaFile(areas))
         return false;
     const bool watched = ::isatty(STDOUT_FILENO) == 1;
+    // Find prints its matches alone, one line each, as grep does.
+    const bool areaLines = run.options.command != BatchCommand::Find;
     while (readNextAreaRecord(areas, area)) {
-        printAreaLine(run, area, watched);
-        if (areaTaken(area, run.options))
+        const bool taken = areaTaken(area, run.options);
+        if (areaLines)
+            printAreaLine(run, area, watched);
+        if (taken)
             workOnArea(run, area);
-        else
+        else if (areaLines)
             printRunText(run, "(excluded)\n");
     }
     closeAreaFile(areas);
     return true;
 }
 
-// AddNew and Check have nothing to work on without the areas: the run fails.
-bool needsTheAreas(BatchCommand command) { return command == BatchCommand::AddNew || command == BatchCommand::Check; }
+// AddNew, Check and Find have nothing to work on without the areas: the run
+// fails.
+int exitWithoutTheAreas(BatchCommand command) {
+    switch (command) {
+    case BatchCommand::AddNew: return 1;
+    case BatchCommand::Check: return CheckFailedExit;
+    case BatchCommand::Find: return FindFailedExit;
+    default: return 0;
+    }
+}
 
 }  // namespace
 
@@ -288,23 +300,20 @@ int runBatchMode(BatchRun& run, const char* commandLine) {
         printStdout("\aGeneral failure! You can't use the options 'CD' and 'NoCD' together.\n");
         // AddNew, Check and Find did nothing of what they were asked: their
         // runs failed. FileList and BestDownload end as they always have.
-        switch (options.command) {
-        case BatchCommand::AddNew: return 1;
-        case BatchCommand::Check: return CheckFailedExit;
-        case BatchCommand::Find: return FindFailedExit;
-        default: return run.outputFailed ? 1 : 0;   // the lists were emptied: their failure counts
-        }
+        if (exitWithoutTheAreas(options.command) != 0)
+            return exitWithoutTheAreas(options.command);
+        return run.outputFailed ? 1 : 0;   // the lists were emptied: their failure counts
     }
 
-    if (options.command == BatchCommand::Find)
-        return runFind(run);
+    if (options.command == BatchCommand::Find && !startFind(run))
+        return FindFailedExit;
     if (options.command == BatchCommand::BestDownload)
         clearDownloadRanking(run.downloads);
     if (options.command == BatchCommand::Check)
         startCheck(run);
-    if (!walkAreas(run) && needsTheAreas(options.command)) {
+    if (!walkAreas(run) && exitWithoutTheAreas(options.command) != 0) {
         printStdout("\aUnable to find the file-area description of LoraBBS!\n");
-        return options.command == BatchCommand::Check ? CheckFailedExit : 1;
+        return exitWithoutTheAreas(options.command);
     }
 
     switch (options.command) {
@@ -316,7 +325,7 @@ int runBatchMode(BatchRun& run, const char* commandLine) {
     case BatchCommand::BestDownload: writeDownloadBulletin(run, options.bulletinBase); break;
     case BatchCommand::AddNew: finishAddNew(run); break;
     case BatchCommand::Check: return finishCheck(run);
-    case BatchCommand::Find:
+    case BatchCommand::Find: return finishFind(run);
     case BatchCommand::None: break;
     }
     // An output or a list that could not be written has been reported; the

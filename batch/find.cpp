@@ -77,29 +77,23 @@ void printAreaMatches(BatchRun& run, const AreaRecord& area, const ListFind& fou
 
 }  // namespace
 
-int runFind(BatchRun& run) {
-    if (run.findText.empty()) {
-        printStdout("\aGeneral failure! Find needs a text or a pattern of names to look for.\n");
-        return FindFailedExit;
-    }
-    AreaFile areas;
-    if (!openAreaFile(areas)) {
-        printStdout("\aUnable to find the file-area description of LoraBBS!\n");
-        return FindFailedExit;
-    }
-    const FindText text = findTextOf(run.findText);
-    AreaRecord area{};
-    ListFind found;
-    int matches = 0, areasWithMatches = 0;
-    while (readNextAreaRecord(areas, area)) {
-        if (!areaTaken(area, run.options)) continue;
-        findInAreaList(area, text, found);
-        printAreaMatches(run, area, found);
-        matches += static_cast<int>(found.matches.size());
-        if (!found.matches.empty()) ++areasWithMatches;
-    }
-    closeAreaFile(areas);
+bool startFind(BatchRun& run) {
+    run.found = FindTotals{};
+    if (!run.findText.empty()) return true;
+    printStdout("\aGeneral failure! Find needs a text or a pattern of names to look for.\n");
+    return false;
+}
+
+void findInArea(BatchRun& run, const AreaRecord& area) {
+    static ListFind found;   // its matches keep their memory from area to area
+    findInAreaList(area, findTextOf(run.findText), found);
+    printAreaMatches(run, area, found);
+    run.found.files += static_cast<int>(found.matches.size());
+    if (!found.matches.empty()) ++run.found.areas;
+}
+
+int finishFind(BatchRun& run) {
     std::fflush(stdout);
-    printfStdout("\n%d file(s) found in %d area(s).\n", matches, areasWithMatches);
-    return matches > 0 ? FindFoundExit : FindNothingExit;
+    printfStdout("\n%d file(s) found in %d area(s).\n", run.found.files, run.found.areas);
+    return run.found.files > 0 ? FindFoundExit : FindNothingExit;
 }

@@ -8,5 +8,17 @@ struct BatchRun;
 // text to look for, no SYSFILE.DAT).
 constexpr int FindFoundExit = 0, FindNothingExit = 1, FindFailedExit = 2;
 
-// Looks for the run's find text in every area the options take; the exit code.
-int runFind(BatchRun& run);
+struct AreaRecord;
+
+// What a run found over all areas.
+struct FindTotals {
+    int files = 0;
+    int areas = 0;   // areas with a match
+};
+
+// Before the walk: false (and the failure told) when there is no text.
+bool startFind(BatchRun& run);
+// The area's matches, one line each; nothing is printed for an area without.
+void findInArea(BatchRun& run, const AreaRecord& area);
+// After the walk: the totals; the exit code.
+int finishFind(BatchRun& run);

@@ -11,6 +11,7 @@
 #include "batch/bulletin.h"
 #include "batch/check.h"
 #include "batch/filelists.h"
+#include "batch/find.h"
 
 struct BatchRun {
     BatchOptions options{};
@@ -21,6 +22,7 @@ struct BatchRun {
     AddNewTotals added;          // AddNew: what was added over all areas
     CheckFindings check;         // Check: what the areas hold, and what was found in them
     std::string findText;        // Find: what to look for (code page 437)
+    FindTotals found;            // Find: what it found
     bool keepsReport = false;    // the console text is also kept in `report` (Check's OutFile)
     std::string report;
 };
