@@ -72,34 +72,6 @@ protected:
         for (const std::string& name : names) list += name + "  A file\r\n";
         return list;
     }
-    // Runs the command line in a child process whose files may grow to
-    // `limit` bytes at most: a write past it fails as on a full disk.
-    BatchResult runCheckWithFileSizeLimit(const char* commandLine, rlim_t limit) {
-        BatchResult result;
-        int ends[2];
-        if (pipe(ends) != 0) return result;
-        std::fflush(stdout);
-        pid_t child = fork();
-        if (child == 0) {
-            close(ends[0]);
-            dup2(ends[1], 1);
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit fileSize{limit, limit};
-            setrlimit(RLIMIT_FSIZE, &fileSize);
-            int exitCode = runBatchMode(commandLine);
-            std::fflush(stdout);
-            _exit(exitCode);
-        }
-        close(ends[1]);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) result.console.append(buffer, static_cast<size_t>(n));
-        close(ends[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-        return result;
-    }
 };
 
 // Lists that name exactly their files: nothing is found, and the run ends
@@ -381,7 +353,7 @@ TEST_F(CheckTest, OutFileThatCannotBeWritten) {
 
     // A disk that fills up: the earlier report stays, and no temporary file.
     ASSERT_TRUE(writeHostFile(tempDir + "/LISTS/CHECK.TXT", "the earlier report"));
-    BatchResult r = runCheckWithFileSizeLimit("Check OutFile:C:\\LISTS\\CHECK.TXT", 100);
+    BatchResult r = runWithFileSizeLimit("Check OutFile:C:\\LISTS\\CHECK.TXT", 100);
     EXPECT_EQ(r.console, EnteringBatchMode + report + "\aUnable to write the file C:\\LISTS\\CHECK.TXT (File too large).\n");
     EXPECT_EQ(r.exitCode, CheckFailedExit);
     EXPECT_EQ(file("LISTS/CHECK.TXT"), "the earlier report");

@@ -40,34 +40,6 @@ protected:
         }
         writeList(1, list);
     }
-    // Runs the command line in a child process whose files may grow to
-    // `fileSizeLimit` bytes at most: a write past it fails as on a full disk.
-    BatchResult runWithFileSizeLimit(const char* commandLine, rlim_t fileSizeLimit) {
-        BatchResult result;
-        int ends[2];
-        if (pipe(ends) != 0) return result;
-        std::fflush(stdout);
-        pid_t child = fork();
-        if (child == 0) {
-            close(ends[0]);
-            dup2(ends[1], 1);
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{fileSizeLimit, fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            int exitCode = runBatchMode(commandLine);
-            std::fflush(stdout);
-            _exit(exitCode);
-        }
-        close(ends[1]);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) result.console.append(buffer, static_cast<size_t>(n));
-        close(ends[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-        return result;
-    }
 
     std::set<std::string> namesIn(const std::string& relative) const {
         std::set<std::string> names;

@@ -1,5 +1,9 @@
 #include "tests/support/batchfixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -36,6 +40,33 @@ BatchResult BatchFixture::run(const char* commandLine) {
     testing::internal::CaptureStdout();
     result.exitCode = runBatchMode(lastRun, commandLine);
     result.console = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+BatchResult BatchFixture::runWithFileSizeLimit(const char* commandLine, rlim_t fileSizeLimit) {
+    BatchResult result;
+    int ends[2];
+    if (pipe(ends) != 0) return result;
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        dup2(ends[1], 1);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int exitCode = runBatchMode(commandLine);
+        std::fflush(stdout);
+        _exit(exitCode);
+    }
+    close(ends[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0) result.console.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }
 

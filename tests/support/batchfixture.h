@@ -4,6 +4,8 @@
 // taken, and today fixed at 1998-05-20 03:00. run() runs a command line as the
 // program does and keeps what the run told and left.
 #pragma once
+#include <sys/resource.h>
+
 #include <string>
 
 #include "batch/run.h"
@@ -32,6 +34,9 @@ protected:
 
     // Runs a command line into lastRun, with the console captured.
     BatchResult run(const char* commandLine);
+    // Runs a command line in a child process whose files may grow to
+    // `fileSizeLimit` bytes at most: a write past it fails as on a full disk.
+    static BatchResult runWithFileSizeLimit(const char* commandLine, rlim_t fileSizeLimit);
 
     // The lists at their usual paths, and any file below the directory of C:.
     std::string allList() const { return file("LISTS/ALLFILES.TXT"); }

@@ -74,6 +74,22 @@ protected:
         return bbs;
     }
 
+    // Builds the Debian package of this build into `directory`: the path of
+    // the .deb, "" (and a failure) when none was made.
+    std::string packageInto(const std::string& directory) {
+        std::string output;
+        EXPECT_EQ(runWithErrors("cpack -G DEB --config " + shellQuote(BinaryDir + "/CPackConfig.cmake") + " -B " +
+                                    shellQuote(directory),
+                                &output),
+                  0)
+            << output;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(directory, error))
+            if (entry.path().extension() == ".deb") return entry.path().string();
+        ADD_FAILURE() << "no package made: " << output;
+        return "";
+    }
+
     std::string base, root, bin;
 };
 
@@ -233,15 +249,8 @@ TEST_F(InstalledTree, NightlyExamplesRunInTheBbsDirectory) {
 TEST_F(InstalledTree, PackageUnpacksIntoAScratchRootAndRuns) {
     if (runWithErrors("command -v dpkg-deb") != 0) GTEST_SKIP() << "dpkg-deb is not installed";
     std::string output;
-    ASSERT_EQ(runWithErrors("cpack -G DEB --config " + shellQuote(BinaryDir + "/CPackConfig.cmake") + " -B " +
-                        shellQuote(base + "/package"),
-                    &output),
-              0)
-        << output;
-    std::string deb;
-    for (const auto& entry : fs::directory_iterator(base + "/package"))
-        if (entry.path().extension() == ".deb") deb = entry.path().string();
-    ASSERT_FALSE(deb.empty()) << output;
+    const std::string deb = packageInto(base + "/package");
+    ASSERT_FALSE(deb.empty());
 
     struct Field {
         const char* name;
@@ -277,16 +286,8 @@ TEST_F(InstalledTree, PackageUnpacksIntoAScratchRootAndRuns) {
 // it (nor a note of lesser kinds that it is told to fail on).
 TEST_F(InstalledTree, PackagePassesLintian) {
     if (runWithErrors("command -v lintian") != 0) GTEST_SKIP() << "lintian is not installed";
-    std::string output;
-    ASSERT_EQ(runWithErrors("cpack -G DEB --config " + shellQuote(BinaryDir + "/CPackConfig.cmake") + " -B " +
-                                shellQuote(base + "/lintian"),
-                            &output),
-              0)
-        << output;
-    std::string deb;
-    for (const auto& entry : fs::directory_iterator(base + "/lintian"))
-        if (entry.path().extension() == ".deb") deb = entry.path().string();
-    ASSERT_FALSE(deb.empty()) << output;
+    const std::string deb = packageInto(base + "/lintian");
+    ASSERT_FALSE(deb.empty());
     // Its notes on standard output; a word about running as root goes to
     // standard error, which is not looked at.
     std::string tags;
