@@ -12,6 +12,7 @@
 #include "os/files.h"
 #include "os/listing.h"
 #include "os/paths.h"
+#include "os/safewrite.h"
 
 NameFit fitOfName(std::string_view name) {
     if (name.empty()) return NameFit::NotInTheList;
@@ -34,7 +35,11 @@ void sortListedNames(ListedNames& names) { std::sort(names.begin(), names.end())
 std::vector<UnlistedFile> unlistedFiles(const AreaRecord& area, const DirectoryListing& listing,
                                         const ListedNames& listed) {
     std::vector<UnlistedFile> unlisted;
-    const ListFiles lists = listFilesOf(area);
+    // The list file and its backup are looked up on disk only when a file
+    // that no name rule leaves out is to be told from them: most areas hold
+    // none but their own list.
+    ListFiles lists;
+    bool listsLookedUp = false;
     // The listing is sorted by upper-cased name: the spellings of one name
     // follow each other, and the first of them is taken.
     std::string previous;
@@ -42,8 +47,14 @@ std::vector<UnlistedFile> unlistedFiles(const AreaRecord& area, const DirectoryL
         std::string name = upperCasedName(file.name);
         if (name == previous) continue;
         previous = name;
-        if (std::binary_search(listed.begin(), listed.end(), name) || belongsToTheLists(area, lists, file.name))
+        if (std::binary_search(listed.begin(), listed.end(), name) || isListFileName(file.name) ||
+            isTemporaryFileName(file.name))
             continue;
+        if (!listsLookedUp) {
+            lists = listFilesOf(area);
+            listsLookedUp = true;
+        }
+        if (belongsToTheLists(area, lists, file.name)) continue;
         unlisted.push_back({&file, fitOfName(file.name)});
     }
     return unlisted;
