@@ -128,8 +128,9 @@ std::string fileListText();
 // Changing the list of an area that is not loaded (the destination of a copy).
 // The names of the file entries of a list file, upper-cased; false when the
 // list cannot be read whole (a missing list names nothing): nothing is then
-// added to it.
-bool readListedNames(std::string_view listDosPath, std::set<std::string>& names);
+// added to it. With `openError`, the errno of an open that failed (0 when
+// the list was opened, or when there is none).
+bool readListedNames(std::string_view listDosPath, std::set<std::string>& names, int* openError = nullptr);
 // Puts entryText (lines ended by "\n", written as CR LF) in place of the
 // first file entry of the list's bytes named `name` in any case, with its
 // continuation lines; every other byte stays as it is. false when the list

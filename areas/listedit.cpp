@@ -31,9 +31,11 @@ std::size_t nextLineStart(const std::string& bytes, std::size_t stop, std::size_
 
 }  // namespace
 
-bool readListedNames(std::string_view listDosPath, std::set<std::string>& names) {
+bool readListedNames(std::string_view listDosPath, std::set<std::string>& names, int* openError) {
     names.clear();
-    return streamListFileAside(std::string(listDosPath), addListedName, &names).damage == ListDamage::None;
+    const ListFileRead read = streamListFileAside(std::string(listDosPath), addListedName, &names);
+    if (openError) *openError = read.damage == ListDamage::CannotOpen ? read.openError : 0;
+    return read.damage == ListDamage::None;
 }
 
 bool replaceEntryInListBytes(std::string& bytes, std::string_view name, std::string_view entryText) {

@@ -34,7 +34,7 @@ void printRunData(BatchRun& run, std::string_view bytes, bool flush) {
 
 std::string listDamageText(ListDamage damage, int openError) {
     switch (damage) {
-    case ListDamage::CannotOpen: return "it cannot be opened (" + openFailureText(openError) + ")";
+    case ListDamage::CannotOpen: return "it cannot be opened (" + fileFailureText(openError) + ")";
     case ListDamage::ZeroByte: return "a line holds a zero byte (a binary file?)";
     case ListDamage::LongDescription:
         return "a description is longer than " + std::to_string(DescriptionLimit) + " characters";

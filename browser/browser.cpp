@@ -103,7 +103,7 @@ void showHelp(BrowserState& state) {
 // Why the list could not be loaded whole, in two rows of the box.
 std::pair<std::string, std::string> damageText(ListDamage damage, int openError) {
     switch (damage) {
-    case ListDamage::CannotOpen: return {"FILES.BBS cannot be opened:", openFailureText(openError) + "."};
+    case ListDamage::CannotOpen: return {"FILES.BBS cannot be opened:", fileFailureText(openError) + "."};
     case ListDamage::ZeroByte: return {"FILES.BBS holds a zero byte; is it", "a binary file?"};
     case ListDamage::LongDescription:
         return {"FILES.BBS has a description longer", "than " + std::to_string(DescriptionLimit) + " characters."};
@@ -417,12 +417,9 @@ const BrowserCommand browserCommands[] = {
 void writeBrowserTitle(const BrowserState& state) {
     char title[100];
     std::snprintf(title, sizeof title, "[ %d - %s ]", state.area.areaNumber, state.area.areaName);
-    setWindow(1, 1, ScreenColumns, ScreenRows);
-    useDefaultColors();
-    gotoXY(3, 2);
     // A long name stops before the border's corner; control bytes of the name
     // show as glyphs, as in the selector's rows.
-    writeWithinRow(std::string_view(title, std::strlen(title) < 77 ? std::strlen(title) : 77));
+    writeBorderTitle(title);
     useListWindow();
 }
 

@@ -3,9 +3,11 @@
 #include "browser/commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "areas/filetable.h"
 #include "config/settings.h"
@@ -15,6 +17,7 @@
 #include "os/fatdate.h"
 #include "os/files.h"
 #include "os/listing.h"
+#include "os/paths.h"
 #include "os/process.h"
 #include "ui/frame.h"
 
@@ -47,33 +50,77 @@ bool askAboutTagged(const char* verb) {
 
 constexpr int TellWidth = 38;   // the text rows of the boxes that tell, at column 18
 
-void tellCdRomKeepsFiles() {
-    drawBox(18, 9, {boxTop(TellWidth), boxRow("This area is on CD-ROM: its files and", TellWidth),
-                    boxRow("their entries stay.", TellWidth), boxBottom(TellWidth)});
+// A box that tells, at column 18 from row 9, then the wait for a key.
+void tellInBox(const std::vector<std::string>& rows) {
+    drawBoxOfRows(18, 9, rows, TellWidth);
     waitForAnyKey();
+}
+
+// "The file GAME.ZIP     was not deleted:", the name in a field of its own.
+std::string fileNotDoneRow(const std::string& name, const char* done) {
+    std::string field = boxName(name);
+    field.resize(DosNameWidth, ' ');
+    return "The file " + field + " was not " + done + ":";
+}
+
+// A sentence of a box, broken into its rows.
+void addSentence(std::vector<std::string>& rows, const std::string& sentence) {
+    for (std::string& row : wordRows(sentence, TellWidth)) rows.push_back(std::move(row));
+}
+
+// The file stays, and why; `after` tells what that means for its entry.
+void tellFileStays(const std::string& name, const char* done, const FileResult& why, const char* after) {
+    std::vector<std::string> rows = {fileNotDoneRow(name, done)};
+    addSentence(rows, whyFileStays(why) + ".");
+    rows.push_back(after);
+    tellInBox(rows);
+}
+
+// A count of files that stay, and why the first of them does.
+void tellFilesStay(int count, const char* done, const char* after, const std::string& firstName,
+                   const FileResult& firstWhy) {
+    char first[48];
+    std::snprintf(first, sizeof first, "%5d file(s) could not be %s;", count, done);
+    std::vector<std::string> rows = {first, after};
+    addSentence(rows, "The first, " + boxName(firstName) + ": " + whyFileStays(firstWhy) + ".");
+    tellInBox(rows);
+}
+
+void tellNotTouched(const std::string& name, const FileResult& why) {
+    tellFileStays(name, "touched", why, "Its date stays as it was.");
+}
+
+void tellFilesNotTouched(int count, const std::string& firstName, const FileResult& firstWhy) {
+    if (count == 1) tellNotTouched(firstName, firstWhy);
+    else tellFilesStay(count, "touched", "they stay tagged.", firstName, firstWhy);
 }
 
 }  // namespace
 
-void tellNotDeleted(const std::string& name, FileDeletion why) {
-    if (why == FileDeletion::ListFile) {
-        drawBox(18, 9, {boxTop(TellWidth), boxRow("The file              was not deleted:", TellWidth),
-                        boxRow("it belongs to the file lists. Its", TellWidth),
-                        boxRow("entry stays in the list.", TellWidth), boxBottom(TellWidth)});
-    } else {
-        drawBox(18, 9, {boxTop(TellWidth), boxRow("The file              was not deleted;", TellWidth),
-                        boxRow("its entry stays in the list.", TellWidth), boxBottom(TellWidth)});
+std::string whyFileStays(const FileResult& result) {
+    switch (result.outcome) {
+    case FileOutcome::ListFile: return "it belongs to the file lists";
+    case FileOutcome::NameLeavesArea: return "its name leads out of the file area";
+    case FileOutcome::Failed: return fileFailureText(result.error);
+    case FileOutcome::Done:
+    case FileOutcome::NoFile: break;
     }
-    writeNameAt(29, 10, name);
-    waitForAnyKey();
+    return "";
 }
 
-void tellTaggedNotDeleted(int count) {
-    char first[48];
-    std::snprintf(first, sizeof first, "%5d file(s) could not be deleted;", count);
-    drawBox(18, 9, {boxTop(TellWidth), boxRow(first, TellWidth), boxRow("their entries stay in the list.", TellWidth),
-                    boxBottom(TellWidth)});
-    waitForAnyKey();
+void tellNotDeleted(const std::string& name, const FileResult& why) {
+    tellFileStays(name, "deleted", why, "Its entry stays in the list.");
+}
+
+void tellFilesNotDeleted(int count, const std::string& firstName, const FileResult& firstWhy) {
+    if (count == 1) tellNotDeleted(firstName, firstWhy);
+    else tellFilesStay(count, "deleted", "their entries stay in the list.", firstName, firstWhy);
+}
+
+void tellOnCdRom(const std::string& what) {
+    std::vector<std::string> rows;
+    addSentence(rows, "This area is on CD-ROM: " + what);
+    tellInBox(rows);
 }
 
 namespace {
@@ -142,8 +189,13 @@ void removeOneEntry(BrowserState& state, bool confirmed) {
     finishRemoval(state);
 }
 
+// In an area on CD-ROM the tagged entries stay, and the sysop is told.
 void removeTaggedEntriesOf(BrowserState& state, bool confirmed) {
-    if (onCdRom(state)) return;
+    if (onCdRom(state)) {
+        tellOnCdRom("its tagged entries stay in the list.");
+        useDefaultColors();
+        return;
+    }
     if (!confirmed && !askAboutTagged("Remove")) return;
     const int lastBefore = lastSlot();
     followRemovals(state, lastBefore, removeTaggedEntries());
@@ -152,17 +204,18 @@ void removeTaggedEntriesOf(BrowserState& state, bool confirmed) {
 
 // A file that is no longer there counts as deleted: its entry may go. The
 // area's own list files are never deleted, whatever name an entry gives them.
-FileDeletion deleteFileFromDisk(BrowserState& state, const ListFiles& lists, int slot) {
+FileResult deleteFileFromDisk(BrowserState& state, const ListFiles& lists, int slot) {
     const FileRecord& record = slotRecord(slot);
-    if (record.size <= 0 || record.name.empty()) return FileDeletion::NoFile;   // off-line, or a comment line
-    if (!nameStaysInArea(record.name)) return FileDeletion::Failed;
-    if (belongsToTheLists(state.area, lists, record.name)) return FileDeletion::ListFile;
-    const std::string path = slotFilePath(state, slot);
-    if (deleteFile(path)) {
+    if (record.size <= 0 || record.name.empty()) return {FileOutcome::NoFile};   // off-line, or a comment line
+    if (!nameStaysInArea(record.name)) return {FileOutcome::NameLeavesArea};
+    if (belongsToTheLists(state.area, lists, record.name)) return {FileOutcome::ListFile};
+    if (deleteFile(slotFilePath(state, slot))) {
         state.filesDeleted = true;
-        return FileDeletion::Deleted;
+        return {FileOutcome::Done};
     }
-    return fileExists(path) ? FileDeletion::Failed : FileDeletion::NoFile;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return {FileOutcome::NoFile};
+    return {FileOutcome::Failed, error};
 }
 
 bool areaKeepsItsFiles(const BrowserState& state) { return state.area.fileListPath[0] != '\0'; }
@@ -174,8 +227,8 @@ void deleteOneEntry(BrowserState& state, bool confirmed) {
         return;
     }
     if (!areaKeepsItsFiles(state)) {
-        FileDeletion deletion = deleteFileFromDisk(state, listFilesOf(state.area), slot);
-        if (deletion == FileDeletion::ListFile || deletion == FileDeletion::Failed) {
+        const FileResult deletion = deleteFileFromDisk(state, listFilesOf(state.area), slot);
+        if (fileStays(deletion)) {
             tellNotDeleted(slotRecord(slot).name, deletion);
             useDefaultColors();
             return;
@@ -189,7 +242,7 @@ void deleteOneEntry(BrowserState& state, bool confirmed) {
 // entry is removed, no file is deleted either.
 void deleteTaggedEntries(BrowserState& state, bool confirmed) {
     if (onCdRom(state)) {
-        tellCdRomKeepsFiles();
+        tellOnCdRom("its files and their entries stay.");
         useDefaultColors();
         return;
     }
@@ -198,17 +251,24 @@ void deleteTaggedEntries(BrowserState& state, bool confirmed) {
         return;
     }
     int failed = 0;
+    std::string firstName;
+    FileResult firstWhy;
     if (!areaKeepsItsFiles(state)) {
         const ListFiles lists = listFilesOf(state.area);
         for (int slot = 0; slot <= lastSlot(); ++slot) {
             if (!isTagged(slotRecord(slot))) continue;
-            FileDeletion deletion = deleteFileFromDisk(state, lists, slot);
-            if (deletion == FileDeletion::ListFile) tellNotDeleted(slotRecord(slot).name, deletion);
-            if (deletion == FileDeletion::Failed) ++failed;
-            if (deletion == FileDeletion::ListFile || deletion == FileDeletion::Failed) setTagged(slotRecord(slot), false);
+            const FileResult deletion = deleteFileFromDisk(state, lists, slot);
+            if (!fileStays(deletion)) continue;
+            if (deletion.outcome == FileOutcome::ListFile) {
+                tellNotDeleted(slotRecord(slot).name, deletion);
+            } else if (failed++ == 0) {
+                firstName = slotRecord(slot).name;
+                firstWhy = deletion;
+            }
+            setTagged(slotRecord(slot), false);
         }
     }
-    if (failed > 0) tellTaggedNotDeleted(failed);
+    if (failed > 0) tellFilesNotDeleted(failed, firstName, firstWhy);
     useDefaultColors();
     removeTaggedEntriesOf(state, true);
 }
@@ -247,42 +307,79 @@ void writeInformation(int column, int row, const char* format, long long value) 
 
 }  // namespace
 
-void touchFile(BrowserState& state, int slot) {
+FileResult touchFile(BrowserState& state, int slot) {
     FileRecord& record = slotRecord(slot);
-    if (record.name.empty() || !nameStaysInArea(record.name)) return;
+    if (record.name.empty() || record.size <= 0) return {FileOutcome::NoFile};   // a comment line, or off-line
+    if (!nameStaysInArea(record.name)) return {FileOutcome::NameLeavesArea};
     const std::string path = slotFilePath(state, slot);
     uint16_t fatDate, fatTime;
     fatDateTimeNow(fatDate, fatTime);
-    if (!stampFileDateTime(path, fatDate, fatTime)) return;
+    if (!stampFileDateTime(path, fatDate, fatTime)) return {FileOutcome::Failed, errno};
     FoundFile found;
     if (findNormalFile(path, found)) record.date = found.fatDate;
+    return {FileOutcome::Done};
 }
+
+namespace {
+
+constexpr const char* DatesStayOnCdRom = "the dates of its files stay as they are.";
+
+}  // namespace
 
 void touchOneFile(BrowserState& state) {
-    if (onCdRom(state)) return;
-    touchFile(state, cursorSlot(state));
+    if (onCdRom(state)) {
+        tellOnCdRom(DatesStayOnCdRom);
+    } else {
+        const int slot = cursorSlot(state);
+        const FileResult touch = touchFile(state, slot);
+        if (fileStays(touch)) tellNotTouched(slotRecord(slot).name, touch);
+    }
+    useDefaultColors();
 }
 
+// The files that were dated are untagged; every other entry stays tagged:
+// files that could not be dated (a box tells why), comment lines and
+// off-line entries, which have no file to date.
 void touchTaggedFiles(BrowserState& state) {
-    if (onCdRom(state)) return;
+    if (onCdRom(state)) {
+        tellOnCdRom(DatesStayOnCdRom);
+        useDefaultColors();
+        return;
+    }
+    int failed = 0;
+    std::string firstName;
+    FileResult firstWhy;
     for (int slot = 0; slot <= lastSlot(); ++slot) {
         if (!isTagged(slotRecord(slot))) continue;
-        touchFile(state, slot);
-        setTagged(slotRecord(slot), false);
+        const FileResult touch = touchFile(state, slot);
+        if (touch.outcome == FileOutcome::Done) {
+            setTagged(slotRecord(slot), false);
+        } else if (fileStays(touch) && failed++ == 0) {
+            firstName = slotRecord(slot).name;
+            firstWhy = touch;
+        }
     }
+    if (failed > 0) tellFilesNotTouched(failed, firstName, firstWhy);
+    useDefaultColors();
 }
 
 // Counts and sizes are summed in 64 bits: an area may hold more than 2 GB.
+// The tagged entries are those that Alt-R would remove, comment lines
+// included; they are counted apart.
 void showAreaInformation(BrowserState& state) {
-    long long files = 0, size = 0, taggedFiles = 0, taggedSize = 0;
+    long long files = 0, size = 0, taggedEntries = 0, taggedComments = 0, taggedSize = 0;
     for (int slot = 0; slot <= lastSlot(); ++slot) {
         const FileRecord& record = slotRecord(slot);
         size += record.size;
-        if (record.name.empty()) continue;
+        if (isTagged(record)) {
+            ++taggedEntries;
+            taggedSize += record.size;
+        }
+        if (record.name.empty()) {
+            if (isTagged(record)) ++taggedComments;
+            continue;
+        }
         ++files;
-        if (!isTagged(slotRecord(slot))) continue;
-        ++taggedFiles;
-        taggedSize += record.size;
     }
     drawInformationBox();
     writeInformation(4, 6, "General information for file-area %lld.", state.area.areaNumber);
@@ -290,7 +387,11 @@ void showAreaInformation(BrowserState& state) {
     writeText(boxText(std::string("Area name: '") + state.area.areaName + "'", InfoTextWidth));
     writeInformation(4, 10, "Total files in this area       : %lld", files);
     writeInformation(4, 11, "Total size of the files on-line: %lld", size);
-    writeInformation(4, 13, "Number of files tagged  : %lld", taggedFiles);
+    writeInformation(4, 13, "Number of entries tagged: %lld", taggedEntries);
+    if (taggedComments > 0) {
+        const char* format = taggedComments == 1 ? " (%lld of them a comment line)" : " (%lld of them comment lines)";
+        writeInformation(whereX(), 13, format, taggedComments);
+    }
     writeInformation(4, 14, "Size of the files tagged: %lld", taggedSize);
     gotoXY(48, 16);
     writeText("Press any key to continue...");

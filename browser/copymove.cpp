@@ -33,28 +33,46 @@ enum class CopyProblem {
     NameLeavesArea,
     ListFile,
     ListUnreadable,
+    ListUnopenable,
     SharedDirectory,
     SourceUnreadable,
     TargetUnwritable,
     TargetAppeared,
     ListUnwritable,
+    ListKeptChanging,
 };
+
+// The problem, and for those that a failed call of the system caused, the
+// errno of that call, kept from the failure to the box.
+struct CopyFailure {
+    CopyProblem problem;
+    int error = 0;
+};
+
+// Whether the system's reason belongs in the box.
+bool toldWithReason(CopyProblem problem) {
+    return problem == CopyProblem::ListUnopenable || problem == CopyProblem::SourceUnreadable ||
+           problem == CopyProblem::TargetUnwritable || problem == CopyProblem::ListUnwritable;
+}
 
 struct ProblemText {
     const char* first;
     const char* second;
 };
 
+// Problems told with a reason end on a colon; the reason follows.
 ProblemText problemText(CopyProblem problem) {
     switch (problem) {
     case CopyProblem::NameLeavesArea: return {"Its name leads out of the file area;", "it is skipped."};
     case CopyProblem::ListFile: return {"It belongs to the file lists; it is", "skipped."};
     case CopyProblem::ListUnreadable: return {"The destination list cannot be", "read whole."};
+    case CopyProblem::ListUnopenable: return {"The destination list cannot be opened:", ""};
     case CopyProblem::SharedDirectory: return {"Both areas use the same directory", "or the same list."};
-    case CopyProblem::SourceUnreadable: return {"It cannot be read.", ""};
-    case CopyProblem::TargetUnwritable: return {"It cannot be written into the", "destination directory."};
+    case CopyProblem::SourceUnreadable: return {"It cannot be read:", ""};
+    case CopyProblem::TargetUnwritable: return {"It cannot be written into the", "destination directory:"};
     case CopyProblem::TargetAppeared: return {"A file of that name has appeared in", "the destination directory."};
-    case CopyProblem::ListUnwritable: return {"Its entry cannot be added to the", "destination list."};
+    case CopyProblem::ListUnwritable: return {"Its entry cannot be added to the", "destination list:"};
+    case CopyProblem::ListKeptChanging: return {"The destination list kept changing", "while the entry was put in."};
     }
     return {"", ""};
 }
@@ -66,24 +84,37 @@ void writeAt(int column, int row, std::string_view text) {
     writeText(text);
 }
 
+const char* operationVerb(char operation) { return operation == 'C' ? "copy" : "move"; }
+
 void refuseCurrentArea(char operation) {
-    std::string middle = std::string("║ You can't ") + (operation == 'C' ? "copy" : "move") + " to the current file-area! ║";
+    std::string middle = std::string("║ You can't ") + operationVerb(operation) + " to the current file-area! ║";
     drawBox(17, 9, {cp437("╔") + cp437Repeated("═", 42) + cp437("╗"), cp437(middle),
                     cp437("╚") + cp437Repeated("═", 42) + cp437("╝")});
     waitForAnyKey();
 }
 
-// Tells why the entry was not carried over, naming its file.
-void tellProblem(const std::string& name, char operation, CopyProblem problem) {
-    std::string notDone = std::string("║ The file              was not ") + operationWord(operation) + "  ║";
-    drawBox(18, 8, {cp437("╔") + cp437Repeated("═", 40) + cp437("╗"), cp437(notDone),
-                    cp437("║                                        ║"),
-                    cp437("║                                        ║"),
-                    cp437("╚") + cp437Repeated("═", 40) + cp437("╝")});
-    writeAt(29, 9, boxName(name));
-    ProblemText text = problemText(problem);
-    writeAt(20, 10, text.first);
-    writeAt(20, 11, text.second);
+constexpr std::size_t ProblemWidth = 38;   // the text rows of the boxes at column 18
+
+// Nothing goes into an area on CD-ROM: its files and its list stay as they are.
+void refuseCdRomArea(char operation) {
+    const std::string why = std::string("You can't ") + operationVerb(operation) +
+                            " to a CD-ROM file-area: its files and list stay as they are.";
+    drawBoxOfRows(18, 9, wordRows(why, ProblemWidth), ProblemWidth);
+    waitForAnyKey();
+}
+
+// Tells why the entry was not carried over, naming its file, with the
+// system's reason where a failed call caused it.
+void tellProblem(const std::string& name, char operation, const CopyFailure& failure) {
+    std::string field = boxName(name);
+    field.resize(DosNameWidth, ' ');
+    const ProblemText text = problemText(failure.problem);
+    std::vector<std::string> rows = {"The file " + field + " was not " + operationWord(operation), text.first};
+    if (*text.second) rows.push_back(text.second);
+    if (toldWithReason(failure.problem))
+        for (std::string& row : wordRows(fileFailureText(failure.error) + ".", ProblemWidth)) rows.push_back(row);
+    while (rows.size() < 3) rows.emplace_back();
+    drawBoxOfRows(18, 8, rows, ProblemWidth);
     waitForAnyKey();
 }
 
@@ -137,14 +168,14 @@ bool touchesTheLists(const AreaRecord& source, const CopyWalk& walk, const std::
            isListFileOf(walk.destinationLists, targetPath);
 }
 
-CopyProblem problemOf(CopyFault fault) {
+CopyFailure failureOf(CopyFault fault, int error) {
     switch (fault) {
-    case CopyFault::SourceUnreadable: return CopyProblem::SourceUnreadable;
-    case CopyFault::TargetExists: return CopyProblem::TargetAppeared;
+    case CopyFault::SourceUnreadable: return {CopyProblem::SourceUnreadable, error};
+    case CopyFault::TargetExists: return {CopyProblem::TargetAppeared};
     case CopyFault::TargetUnwritable:
     case CopyFault::None: break;
     }
-    return CopyProblem::TargetUnwritable;
+    return {CopyProblem::TargetUnwritable, error};
 }
 
 
@@ -153,10 +184,11 @@ CopyProblem problemOf(CopyFault fault) {
 namespace {
 
 // Chooses the destination (once per walk) and reads its record; false when
-// the walk is to stop before any entry.
+// the walk is to stop before any entry. The current area and an area on
+// CD-ROM are refused with a box.
 bool chooseDestination(CopyWalk& walk) {
     if (walk.destinationArea == 0) {
-        int chosen = selectArea(walk.currentArea, SelectDestination);
+        int chosen = selectArea(walk.currentArea, SelectDestination, nullptr, walk.selectorTitle);
         walk.destinationArea = chosen == AreaFileMissing ? 0 : chosen;
         if (walk.destinationArea == walk.currentArea) {
             refuseCurrentArea(walk.operation);
@@ -169,7 +201,10 @@ bool chooseDestination(CopyWalk& walk) {
             return false;
         }
     }
-    return !isCdRomArea(walk.destination);
+    if (!isCdRomArea(walk.destination)) return true;
+    refuseCdRomArea(walk.operation);
+    walk.destinationArea = 0;
+    return false;
 }
 
 // What the walk finds on disk once, before its first file: both areas' list
@@ -178,13 +213,15 @@ bool chooseDestination(CopyWalk& walk) {
 bool lookAtBothAreas(const AreaRecord& source, CopyWalk& walk, const std::string& name) {
     if (walk.areasLookedAt) return true;
     if (sharesSourceArea(source, walk.destination)) {
-        tellProblem(name, walk.operation, CopyProblem::SharedDirectory);
+        tellProblem(name, walk.operation, {CopyProblem::SharedDirectory});
         return false;
     }
     walk.sourceLists = listFilesOf(source);
     walk.destinationLists = listFilesOf(walk.destination);
-    if (!readListedNames(walk.destinationLists.listPath, walk.destinationNames)) {
-        tellProblem(name, walk.operation, CopyProblem::ListUnreadable);
+    int openError = 0;
+    if (!readListedNames(walk.destinationLists.listPath, walk.destinationNames, &openError)) {
+        if (openError != 0) tellProblem(name, walk.operation, {CopyProblem::ListUnopenable, openError});
+        else tellProblem(name, walk.operation, {CopyProblem::ListUnreadable});
         return false;
     }
     walk.areasLookedAt = true;
@@ -193,7 +230,8 @@ bool lookAtBothAreas(const AreaRecord& source, CopyWalk& walk, const std::string
 
 // Puts the entry into the destination's list: in place of the entry that
 // names the file already (the list names each file once), else at its end.
-bool addToDestinationList(CopyWalk& walk, const FileRecord& record) {
+// The failure that kept it out, if any.
+std::optional<CopyFailure> addToDestinationList(CopyWalk& walk, const FileRecord& record) {
     std::string entry;
     appendEntryLines(entry, record);
     const std::string& listPath = walk.destinationLists.listPath;
@@ -207,19 +245,21 @@ bool addToDestinationList(CopyWalk& walk, const FileRecord& record) {
             std::string bytes;
             FoundFile list;
             const FileStamp read = stampOfFile(listPath);
-            if (!findNormalFile(listPath, list) || list.readOnly || !readWholeFile(listPath, bytes)) return false;
+            if (!findNormalFile(listPath, list)) return CopyFailure{CopyProblem::ListUnwritable, ENOENT};
+            if (list.readOnly) return CopyFailure{CopyProblem::ListUnwritable, EACCES};
+            if (!readWholeFile(listPath, bytes)) return CopyFailure{CopyProblem::ListUnwritable, errno};
             entryGone = !replaceEntryInListBytes(bytes, record.name, entry);
             if (entryGone) break;   // the file is listed anew
             ReplaceWatch watch;
             watch.unchanged = [&listPath, &read] { return stampOfFile(listPath) == read; };
-            if (replaceFileBytes(listPath, "", bytes, &watch)) return true;
-            if (errno != EAGAIN) return false;
+            if (replaceFileBytes(listPath, "", bytes, &watch)) return std::nullopt;
+            if (errno != EAGAIN) return CopyFailure{CopyProblem::ListUnwritable, errno};
         }
-        if (!entryGone) return false;   // the list kept changing
+        if (!entryGone) return CopyFailure{CopyProblem::ListKeptChanging};
     }
-    if (!appendTextFile(listPath, entry)) return false;
+    if (!appendTextFile(listPath, entry)) return CopyFailure{CopyProblem::ListUnwritable, errno};
     walk.destinationNames.insert(std::move(name));
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -227,17 +267,20 @@ bool addToDestinationList(CopyWalk& walk, const FileRecord& record) {
 namespace {
 
 // Copies the entry's file with the progress box's byte count running (on the
-// terminal at the walk's pace); the source is opened and closed here.
-CopyFault copyEntryFile(const std::string& sourcePath, const std::string& targetPath, bool replaceExisting,
-                        ProgressPace& pace) {
+// terminal at the walk's pace); the source is opened and closed here. The
+// failure, if any, with its errno.
+std::optional<CopyFailure> copyEntryFile(const std::string& sourcePath, const std::string& targetPath,
+                                         bool replaceExisting, ProgressPace& pace) {
     FILE* source = openFile(sourcePath, "rb");
-    if (!source) return CopyFault::SourceUnreadable;
+    if (!source) return CopyFailure{CopyProblem::SourceUnreadable, errno};
     CopyFault fault = copyOpenFile(source, targetPath, replaceExisting, [&pace](long long total) {
         showBytesProcessed(total);
         pace.presentWhenDue();
     });
+    const int error = errno;
     std::fclose(source);
-    return fault;
+    if (fault == CopyFault::None) return std::nullopt;
+    return failureOf(fault, error);
 }
 
 // A move out of an area that gives up its files renames each file into the
@@ -254,7 +297,7 @@ RenameOutcome renameForMove(const AreaRecord& source, const CopyWalk& walk, cons
 // listed, a file renamed just now goes back and a copy made just now goes
 // again (one that replaced a file cannot be taken back, and stays). The
 // problem that kept it from arriving, if any.
-std::optional<CopyProblem> carryOver(const AreaRecord& source, CopyWalk& walk, const FileRecord& record,
+std::optional<CopyFailure> carryOver(const AreaRecord& source, CopyWalk& walk, const FileRecord& record,
                                      bool replaceExisting) {
     drawProgressBox(record, walk.operation);
     walk.pace.presentWhenDue();
@@ -265,17 +308,17 @@ std::optional<CopyProblem> carryOver(const AreaRecord& source, CopyWalk& walk, c
     if (carriesFile) {
         renamed = renameForMove(source, walk, sourcePath, targetPath, replaceExisting);
         if (renamed == RenameOutcome::Moved) showBytesProcessed(record.size);
-        if (renamed == RenameOutcome::TargetExists) return CopyProblem::TargetAppeared;
-        if (renamed == RenameOutcome::Failed) return CopyProblem::TargetUnwritable;
+        if (renamed == RenameOutcome::TargetExists) return CopyFailure{CopyProblem::TargetAppeared};
+        if (renamed == RenameOutcome::Failed) return CopyFailure{CopyProblem::TargetUnwritable, errno};
         if (renamed == RenameOutcome::NotRenamed) {
-            CopyFault fault = copyEntryFile(sourcePath, targetPath, replaceExisting, walk.pace);
-            if (fault != CopyFault::None) return problemOf(fault);
+            if (std::optional<CopyFailure> failure = copyEntryFile(sourcePath, targetPath, replaceExisting, walk.pace))
+                return failure;
         }
     }
-    if (!addToDestinationList(walk, record)) {
+    if (std::optional<CopyFailure> failure = addToDestinationList(walk, record)) {
         if (renamed == RenameOutcome::Moved) renameFileInto(targetPath, sourcePath, false);
         else if (carriesFile && !replaceExisting) deleteFile(targetPath);
-        return CopyProblem::ListUnwritable;
+        return failure;
     }
     if (renamed == RenameOutcome::Moved) walk.filesRenamed = true;
     return std::nullopt;
@@ -283,9 +326,9 @@ std::optional<CopyProblem> carryOver(const AreaRecord& source, CopyWalk& walk, c
 
 // The problem that keeps the walk from carrying this entry at all: a name
 // that leads out of the area, or a file of the lists.
-std::optional<CopyProblem> refusalOf(const AreaRecord& source, const CopyWalk& walk, const std::string& name) {
-    if (!nameStaysInArea(name)) return CopyProblem::NameLeavesArea;
-    if (touchesTheLists(source, walk, name)) return CopyProblem::ListFile;
+std::optional<CopyFailure> refusalOf(const AreaRecord& source, const CopyWalk& walk, const std::string& name) {
+    if (!nameStaysInArea(name)) return CopyFailure{CopyProblem::NameLeavesArea};
+    if (touchesTheLists(source, walk, name)) return CopyFailure{CopyProblem::ListFile};
     return std::nullopt;
 }
 
@@ -296,7 +339,7 @@ EntryOutcome copyOrMoveEntry(int slot, const AreaRecord& source, CopyWalk& walk)
     FileRecord& record = slotRecord(slot);
     if (!chooseDestination(walk) || !lookAtBothAreas(source, walk, record.name)) return EntryOutcome::WalkEnds;
     // An entry passed over is untagged, so that a move leaves it where it is.
-    if (std::optional<CopyProblem> refusal = refusalOf(source, walk, record.name)) {
+    if (std::optional<CopyFailure> refusal = refusalOf(source, walk, record.name)) {
         tellProblem(record.name, walk.operation, *refusal);
         setTagged(record, false);
         return EntryOutcome::PassedOver;
@@ -306,8 +349,8 @@ EntryOutcome copyOrMoveEntry(int slot, const AreaRecord& source, CopyWalk& walk)
         setTagged(record, false);
         return EntryOutcome::PassedOver;
     }
-    if (std::optional<CopyProblem> problem = carryOver(source, walk, record, targetExists)) {
-        tellProblem(record.name, walk.operation, *problem);
+    if (std::optional<CopyFailure> failure = carryOver(source, walk, record, targetExists)) {
+        tellProblem(record.name, walk.operation, *failure);
         return EntryOutcome::WalkEnds;
     }
     return EntryOutcome::Arrived;
@@ -334,52 +377,91 @@ void tellMoveKeptFiles(const BrowserState& state, int count, const std::string& 
 // Finishes a move: each entry that arrived has its source file deleted and
 // leaves the list, whether or not the walk went through to its end. Where
 // the file stays (an area that keeps its files, a file that could not be
-// deleted), its entry stays too, untagged, and the sysop is told. With
-// taggedComments, tagged comment lines go as well (a walk over the tagged
-// entries that went through).
-void finishMove(BrowserState& state, const std::vector<int>& arrived, bool taggedComments) {
+// deleted), its entry stays too, untagged, and the sysop is told why.
+void finishMove(BrowserState& state, const std::vector<int>& arrived) {
     std::vector<bool> leaving(fileTable.entries.size(), false);
     const bool keepsFiles = areaKeepsItsFiles(state) || isCdRomArea(state.area);
     const ListFiles lists = listFilesOf(state.area);
     int kept = 0, failed = 0;
+    std::string firstFailed;
+    FileResult firstWhy;
     for (int slot : arrived) {
-        FileDeletion deletion = keepsFiles ? FileDeletion::Failed : deleteFileFromDisk(state, lists, slot);
-        if (deletion == FileDeletion::Deleted || deletion == FileDeletion::NoFile) {
+        const FileResult deletion = keepsFiles ? FileResult{FileOutcome::NoFile} : deleteFileFromDisk(state, lists, slot);
+        if (!keepsFiles && !fileStays(deletion)) {
             leaving[static_cast<std::size_t>(slot)] = true;
             continue;
         }
         setTagged(slotRecord(slot), false);
-        if (keepsFiles) ++kept;
-        else ++failed;
+        if (keepsFiles) {
+            ++kept;
+        } else if (failed++ == 0) {
+            firstFailed = slotRecord(slot).name;
+            firstWhy = deletion;
+        }
     }
-    if (taggedComments && !isCdRomArea(state.area))
-        for (int slot = 0; slot <= lastSlot(); ++slot)
-            if (slotRecord(slot).name.empty() && isTagged(slotRecord(slot)))
-                leaving[static_cast<std::size_t>(slot)] = true;
 
     const std::string firstName = arrived.empty() ? "" : slotRecord(arrived.front()).name;
     if (kept > 0) tellMoveKeptFiles(state, kept, firstName);
-    if (failed == 1 && arrived.size() == 1) tellNotDeleted(firstName, FileDeletion::Failed);
-    else if (failed > 0) tellTaggedNotDeleted(failed);
+    if (failed > 0) tellFilesNotDeleted(failed, firstFailed, firstWhy);
     useDefaultColors();
     if (std::find(leaving.begin(), leaving.end(), true) != leaving.end()) removeMarkedSlots(state, leaving);
+}
+
+// A move carries files with their entries; a tagged comment line has no
+// file, so it stays where it is, tagged, and the sysop is told.
+void tellCommentLinesStay(int count) {
+    constexpr int Width = 38;
+    const std::string what = count == 1 ? "The tagged comment line stays"
+                                        : std::to_string(count) + " tagged comment lines stay";
+    std::vector<std::string> rows = wordRows(what + " in this list: a move carries files with their entries only.",
+                                             Width);
+    drawBoxOfRows(18, 9, rows, Width);
+    waitForAnyKey();
+}
+
+// What the selector's title says is being done: "[ Copy GAME.ZIP to: ]", or
+// "[ Move 12 tagged files to: ]". A long name is cut, "»" marking the cut,
+// so that the title ends inside the border.
+std::string selectorTitleFor(char operation, const std::string& what) {
+    const std::string before = std::string("[ ") + (operation == 'C' ? "Copy " : "Move ");
+    const std::string after = " to: ]";
+    std::string shown = what;
+    if (before.size() + shown.size() + after.size() > BorderTitleWidth) {
+        shown.resize(BorderTitleWidth - before.size() - after.size() - 1);
+        shown += cp437("»");
+    }
+    return before + shown + after;
 }
 
 void copyOrMoveUnderCursor(BrowserState& state, char operation) {
     const int slot = cursorSlot(state);
     if (slotRecord(slot).name.empty()) return;
     CopyWalk walk{operation, state.areaPosition};
+    walk.selectorTitle = selectorTitleFor(operation, slotRecord(slot).name);
     if (copyOrMoveEntry(slot, state.area, walk) == EntryOutcome::Arrived && operation == 'M')
-        finishMove(state, {slot}, false);
+        finishMove(state, {slot});
     if (walk.filesRenamed) state.filesDeleted = true;
 }
 
 // The destination is chosen once, by the first entry. A copied entry is
 // untagged; a moved one leaves the list (finishMove), also when the walk
-// ends early.
+// ends early. Tagged comment lines are passed by: they stay, tagged, and a
+// move says so.
 void copyOrMoveTagged(BrowserState& state, char operation) {
+    int taggedFiles = 0, taggedComments = 0;
+    for (int slot = 0; slot <= lastSlot(); ++slot) {
+        const FileRecord& record = slotRecord(slot);
+        if (isTagged(record)) ++(record.name.empty() ? taggedComments : taggedFiles);
+    }
+    if (taggedFiles == 0) {
+        if (operation == 'M' && taggedComments > 0) tellCommentLinesStay(taggedComments);
+        useDefaultColors();
+        return;
+    }
     DirectorySyncsAtEnd directorySyncs;
     CopyWalk walk{operation, state.areaPosition};
+    walk.selectorTitle = selectorTitleFor(operation, std::to_string(taggedFiles) +
+                                                         (taggedFiles == 1 ? " tagged file" : " tagged files"));
     std::vector<int> arrived;
     bool wentThrough = true;
     for (int slot = 0; slot <= lastSlot() && wentThrough; ++slot) {
@@ -396,8 +478,11 @@ void copyOrMoveTagged(BrowserState& state, char operation) {
     }
     // The copies' names are on the disk before any source file goes.
     syncDeferredDirectories();
-    if (operation == 'M' && (wentThrough || !arrived.empty()) && walk.destinationArea != 0)
-        finishMove(state, arrived, wentThrough);
+    if (operation == 'M' && walk.destinationArea != 0) {
+        if (!arrived.empty()) finishMove(state, arrived);
+        if (taggedComments > 0 && wentThrough) tellCommentLinesStay(taggedComments);
+    }
+    useDefaultColors();
     if (walk.filesRenamed) state.filesDeleted = true;
 }
 

@@ -17,6 +17,7 @@ void moveTaggedEntries(BrowserState& state);      // Alt-M
 struct CopyWalk {
     char operation = 'C';       // 'C' copy, 'M' move
     int currentArea = 0;        // the browsed area, at its SYSFILE.DAT position
+    std::string selectorTitle{};   // over the selector that chooses the destination
     int destinationArea = 0;    // 0 until chosen
     AreaRecord destination{};
     bool areasLookedAt = false;               // the rest is found before the first file

@@ -143,22 +143,17 @@ bool confirmQuit() {
     return readYesNo(Answer::DefaultYes);
 }
 
-}  // namespace
-
-int selectArea(int start, int mode, EntryToShow* found) {
-    drawScreenFrame(false);
+// The selector's title over its list, with the list window current again.
+void writeSelectorTitle(std::string_view title) {
+    if (title.empty()) return;
+    writeBorderTitle(title);
     setWindow(2, 3, 79, 23);
-    useDefaultColors();
-    clearWindow();
+}
 
-    if (!fileExists(sysfilePath())) return AreaFileMissing;
-
-    SelectorState s;
-    if (openAreaFile(s.areas)) s.count = countAreaRecords(s.areas);
-    placeBar(s, start);
-    readAllRows(s);
-
+// The list as the sysop moves through it, until an area is chosen or none.
+int chooseArea(SelectorState& s, int mode, EntryToShow* found, std::string_view title) {
     for (;;) {
+        writeSelectorTitle(title);
         showRows(s);
         int pressed = readListKey();
         switch (pressed) {
@@ -197,4 +192,26 @@ int selectArea(int start, int mode, EntryToShow* found) {
         default: break;
         }
     }
+}
+
+}  // namespace
+
+int selectArea(int start, int mode, EntryToShow* found, std::string_view title) {
+    drawScreenFrame(false);
+    setWindow(2, 3, 79, 23);
+    useDefaultColors();
+    clearWindow();
+
+    if (!fileExists(sysfilePath())) return AreaFileMissing;
+
+    SelectorState s;
+    if (openAreaFile(s.areas)) s.count = countAreaRecords(s.areas);
+    placeBar(s, start);
+    readAllRows(s);
+    const int chosen = chooseArea(s, mode, found, title);
+    if (!title.empty()) {
+        writeBorderTitle("");
+        setWindow(2, 3, 79, 23);
+    }
+    return chosen;
 }

@@ -13,6 +13,8 @@ struct EntryToShow;
 // AreaFileMissing (before any key is read) when SYSFILE.DAT is not there.
 // With `found` (when choosing an area to browse), "/" finds entries over all
 // areas; when the sysop opens one of them, its area is returned and `found`
-// tells the entry, else found->slot stays -1.
-int selectArea(int start, int mode, EntryToShow* found = nullptr);
+// tells the entry, else found->slot stays -1. A `title` (what the area is
+// chosen for, as "[ Copy GAME.ZIP to: ]") stands in the top border while
+// the list is shown; the plain border is drawn again on the way out.
+int selectArea(int start, int mode, EntryToShow* found = nullptr, std::string_view title = {});
 

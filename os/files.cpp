@@ -97,12 +97,14 @@ std::string readFirstBytes(std::string_view dosPath, std::size_t count) {
     return bytes;
 }
 
-std::string openFailureText(int error) {
+std::string fileFailureText(int error) {
     switch (error) {
+    case 0: return "the system gave no reason";
     case EACCES:
     case EPERM: return "permission denied";
     case EISDIR: return "it is a directory";
     case EINVAL: return "it is not a regular file";
+    case EDQUOT: return "the disk quota is used up";
     }
     std::string text = std::strerror(error);
     if (!text.empty()) text[0] = lowerAscii(text[0]);

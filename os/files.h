@@ -30,9 +30,12 @@ std::string readFirstBytes(std::string_view dosPath, std::size_t count);
 // Every byte of a regular file; false when it cannot be read whole.
 bool readWholeFile(std::string_view dosPath, std::string& bytes);
 
-// Why a file could not be opened, in words for the sysop ("permission
-// denied", "it is a directory", ...), from openFile's errno.
-std::string openFailureText(int error);
+// Why a file could not be opened, read, written, renamed, deleted or dated,
+// in words for the sysop ("permission denied", "read-only file system", "no
+// space left on device", "it is a directory", ...), from the errno of the
+// call that failed (as openFile and the writers of os/safewrite.h leave it).
+// The one place where the system's reasons are put in words.
+std::string fileFailureText(int error);
 
 bool fileExists(std::string_view dosPath);           // a normal file
 bool directoryExists(std::string_view dosPath);      // a directory, or a link to one

@@ -72,10 +72,13 @@ void syncDeferredDirectories() {
 
 namespace {
 
+// false with errno telling why; a write that takes nothing counts as a full
+// device.
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         data.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -272,7 +275,7 @@ bool moveIntoPlace(const std::string& temporary, const std::string& target, bool
 // kernel while it can (copy_file_range), else through a buffer, in steps of
 // CopyBlockSize bytes, with the running count after each step.
 CopyFault copyBytes(int in, off_t from, int out, const std::function<void(long long)>& afterBlock) {
-    if (from < 0) return CopyFault::SourceUnreadable;
+    if (from < 0) return CopyFault::SourceUnreadable;   // ftello's errno
     long long total = 0;
     // copy_file_range refuses some pairs of files and file systems, and some
     // files read as empty through it: what it leaves goes through the buffer.
@@ -300,12 +303,19 @@ CopyFault copyBytes(int in, off_t from, int out, const std::function<void(long l
 CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExisting,
                        const std::function<void(long long)>& afterBlock) {
     struct stat sourceInfo;
+    if (!source) errno = EBADF;
     if (!source || ::fstat(::fileno(source), &sourceInfo) != 0) return CopyFault::SourceUnreadable;
     const std::string target = hostPath(toDosPath);
     struct stat targetInfo;
     if (::lstat(target.c_str(), &targetInfo) == 0) {
-        if (!replaceExisting) return CopyFault::TargetExists;
-        if (S_ISDIR(targetInfo.st_mode)) return CopyFault::TargetUnwritable;
+        if (!replaceExisting) {
+            errno = EEXIST;
+            return CopyFault::TargetExists;
+        }
+        if (S_ISDIR(targetInfo.st_mode)) {
+            errno = EISDIR;
+            return CopyFault::TargetUnwritable;
+        }
     }
     // A hidden name, so that a copy cut off by a crash is never listed as a
     // file of the area; a stale one of an earlier copy is removed first.
@@ -314,16 +324,27 @@ CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExi
     int out = createExclusive(temporary, 0666);
     if (out < 0) return CopyFault::TargetUnwritable;
 
+    // The errno of the first call that failed, kept past the clean-up.
     CopyFault fault = copyBytes(::fileno(source), ::ftello(source), out, afterBlock);
+    int cause = fault == CopyFault::None ? 0 : errno;
     if (fault == CopyFault::None) {
         struct timespec times[2] = {{0, UTIME_OMIT}, sourceInfo.st_mtim};
-        if (::fsync(out) != 0 || ::futimens(out, times) != 0) fault = CopyFault::TargetUnwritable;
+        if (::fsync(out) != 0 || ::futimens(out, times) != 0) {
+            fault = CopyFault::TargetUnwritable;
+            cause = errno;
+        }
     }
-    if (::close(out) != 0 && fault == CopyFault::None) fault = CopyFault::TargetUnwritable;
-    if (fault == CopyFault::None && !moveIntoPlace(temporary, target, replaceExisting))
-        fault = errno == EEXIST ? CopyFault::TargetExists : CopyFault::TargetUnwritable;
+    if (::close(out) != 0 && fault == CopyFault::None) {
+        fault = CopyFault::TargetUnwritable;
+        cause = errno;
+    }
+    if (fault == CopyFault::None && !moveIntoPlace(temporary, target, replaceExisting)) {
+        cause = errno;
+        fault = cause == EEXIST ? CopyFault::TargetExists : CopyFault::TargetUnwritable;
+    }
     if (fault != CopyFault::None) {
         ::unlink(temporary.c_str());
+        errno = cause;
         return fault;
     }
     noteNameMade(target);
@@ -368,6 +389,7 @@ bool writeAllAt(int fd, std::string_view data, off_t offset) {
     while (!data.empty()) {
         ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         data.remove_prefix(static_cast<std::size_t>(n));
         offset += n;
@@ -380,11 +402,15 @@ bool writeAllAt(int fd, std::string_view data, off_t offset) {
 bool appendTextFile(std::string_view dosPath, std::string_view text) {
     const std::string path = hostPath(dosPath);
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     noteNameMade(path);
     off_t length = 0;
+    errno = EIO;   // a short read tells no reason of its own
     bool ok = ::fstat(fd, &info) == 0 && textLength(fd, info.st_size, length);
     std::string bytes;
     if (ok && length > 0) {
@@ -396,10 +422,16 @@ bool appendTextFile(std::string_view dosPath, std::string_view text) {
         bytes += crLfText(text);
         ok = writeAllAt(fd, bytes, length) && ::ftruncate(fd, length + static_cast<off_t>(bytes.size())) == 0 &&
              ::fsync(fd) == 0;
-        if (!ok && ::ftruncate(fd, length) != 0) {
-            // The part that arrived cannot be taken back either.
-        }
     }
-    if (::close(fd) != 0) ok = false;
+    // The errno of the call that failed, kept past the clean-up.
+    int cause = ok ? 0 : errno;
+    if (!ok && ::ftruncate(fd, length) != 0) {
+        // The part that arrived cannot be taken back either.
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) errno = cause;
     return ok;
 }

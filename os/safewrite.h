@@ -58,8 +58,9 @@ enum class CopyFault { None, SourceUnreadable, TargetUnwritable, TargetExists };
 // given the source's modification time and renamed into place only when it is
 // complete. An existing target is replaced only with replaceExisting (and then
 // in one rename); anything that fails removes the temporary file and leaves
-// the target as it was. afterBlock, when given, receives the running byte
-// count after every step of at most CopyBlockSize bytes.
+// the target as it was, with errno telling why. afterBlock, when given,
+// receives the running byte count after every step of at most CopyBlockSize
+// bytes.
 constexpr std::size_t CopyBlockSize = std::size_t{8} << 20;
 CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExisting,
                        const std::function<void(long long)>& afterBlock = {});
@@ -69,7 +70,8 @@ CopyFault copyOpenFile(FILE* source, std::string_view toDosPath, bool replaceExi
 // its bytes; an existing target is replaced only with replaceExisting. Both
 // directories are flushed to the disk. NotRenamed when it is no regular file
 // or the two lie on different file systems (the caller then copies and
-// deletes); TargetExists or Failed when it stays where it was.
+// deletes); TargetExists or Failed (errno tells why) when it stays where it
+// was.
 enum class RenameOutcome { Moved, NotRenamed, TargetExists, Failed };
 RenameOutcome renameFileInto(std::string_view fromDosPath, std::string_view toDosPath, bool replaceExisting);
 
@@ -93,6 +95,6 @@ void syncDeferredDirectories();
 // the file when it is missing. Ctrl-Z bytes that end the file are dropped
 // first, and when the file then does not end with a line end, one is written
 // before the text, so that the text starts a line of its own that a reader
-// sees. The file is flushed to the disk; false when anything failed, and the
-// file then holds no part of the text.
+// sees. The file is flushed to the disk; false when anything failed (errno
+// tells why), and the file then holds no part of the text.
 bool appendTextFile(std::string_view dosPath, std::string_view text);

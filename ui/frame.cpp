@@ -60,6 +60,15 @@ void drawScreenFrame(bool clearFirst) {
     setWindow(2, 3, 79, 23);
 }
 
+void writeBorderTitle(std::string_view title) {
+    setWindow(1, 1, ScreenColumns, ScreenRows);
+    useDefaultColors();
+    gotoXY(1, 2);
+    writeText(borderRow("╔", "╗"));
+    gotoXY(3, 2);
+    writeWithinRow(title.substr(0, BorderTitleWidth));
+}
+
 void drawBox(int column, int row, std::initializer_list<std::string_view> lines) {
     usePopupColors();
     for (std::string_view line : lines) {
@@ -90,6 +99,26 @@ int drawBoxOfRows(int column, int row, const std::vector<std::string>& texts, st
     for (const std::string& text : texts) drawBox(column, row++, {boxRow(boxText(text, width), width)});
     drawBox(column, row, {boxBottom(width)});
     return row;
+}
+
+std::vector<std::string> wordRows(std::string_view text, std::size_t width) {
+    std::vector<std::string> rows;
+    if (width == 0) return rows;
+    while (!text.empty()) {
+        if (text.size() <= width) {
+            rows.emplace_back(text);
+            break;
+        }
+        std::size_t cut = text.rfind(' ', width);
+        if (cut == std::string_view::npos || cut == 0) {
+            rows.emplace_back(text.substr(0, width));
+            text.remove_prefix(width);
+        } else {
+            rows.emplace_back(text.substr(0, cut));
+            text.remove_prefix(cut + 1);
+        }
+    }
+    return rows;
 }
 
 std::string boxBottom(std::size_t width) { return cp437("╚") + cp437Repeated("═", static_cast<int>(width) + 2) + cp437("╝"); }

@@ -7,6 +7,12 @@
 #include <vector>
 
 void drawScreenFrame(bool clearFirst);
+// Writes a title into the frame's top border: the border is drawn anew, then
+// the title from column 3 on, at most BorderTitleWidth characters (the
+// border's corner stays), control bytes shown as glyphs. The window is the
+// whole screen afterwards.
+constexpr std::size_t BorderTitleWidth = 77;
+void writeBorderTitle(std::string_view title);
 
 // Colours by role.
 void useDefaultColors();
@@ -34,6 +40,9 @@ std::string boxBottom(std::size_t width);
 // A box of such text rows at window column `column`, from row `row` down (each
 // text shown as boxText shows it); the row of its bottom border.
 int drawBoxOfRows(int column, int row, const std::vector<std::string>& texts, std::size_t width);
+// A text broken into rows of at most `width` characters at its blanks; a word
+// longer than a row is broken where the row ends. No rows for an empty text.
+std::vector<std::string> wordRows(std::string_view text, std::size_t width);
 
 // Reads one key of a list screen: a plain key as its code with a to z folded
 // to A to Z, an extended key as key::ext(scan code).

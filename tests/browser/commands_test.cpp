@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "console/scripted.h"
 #include "os/clock.h"
 #include "tests/support/browserfixture.h"
+#include "tests/support/smallfs.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/typedkeys.h"
 #include "ui/frame.h"
@@ -326,7 +328,8 @@ TEST_F(CommandsTest, ListFilesAreNeverDeleted) {
         std::string field = std::string(c.name).substr(0, 12);
         field.resize(12, ' ');
         EXPECT_EQ(windowText(18, 10, 42), "║ The file " + field + " was not deleted: ║");
-        EXPECT_EQ(windowText(18, 11, 42), "║ it belongs to the file lists. Its      ║");
+        EXPECT_EQ(windowText(18, 11, 42), "║ it belongs to the file lists.          ║");
+        EXPECT_EQ(windowText(18, 12, 42), "║ Its entry stays in the list.           ║");
 
         resetConsole();
         browse({'D', 'y', 'x', AltT, AltD, 'y', 'x', key::Esc, 'n'});
@@ -379,9 +382,10 @@ TEST_F(CommandsTest, AFailedDeleteIsToldAndTheEntryStays) {
         browseArea(1);
     }, screen));
     EXPECT_EQ(cp437ToUtf8(screen[10].substr(18, 42)), "╔════════════════════════════════════════╗");
-    EXPECT_EQ(cp437ToUtf8(screen[11].substr(18, 42)), "║ The file A.ZIP        was not deleted; ║");
-    EXPECT_EQ(cp437ToUtf8(screen[12].substr(18, 42)), "║ its entry stays in the list.           ║");
-    EXPECT_EQ(cp437ToUtf8(screen[13].substr(18, 42)), "╚════════════════════════════════════════╝");
+    EXPECT_EQ(cp437ToUtf8(screen[11].substr(18, 42)), "║ The file A.ZIP        was not deleted: ║");
+    EXPECT_EQ(cp437ToUtf8(screen[12].substr(18, 42)), "║ permission denied.                     ║");
+    EXPECT_EQ(cp437ToUtf8(screen[13].substr(18, 42)), "║ Its entry stays in the list.           ║");
+    EXPECT_EQ(cp437ToUtf8(screen[14].substr(18, 42)), "╚════════════════════════════════════════╝");
 
     ASSERT_TRUE(runUnprivileged([&] {
         backend.push({'D', 'y', 'x'});
@@ -396,6 +400,7 @@ TEST_F(CommandsTest, AFailedDeleteIsToldAndTheEntryStays) {
     }, screen));
     EXPECT_EQ(cp437ToUtf8(screen[11].substr(18, 42)), "║     2 file(s) could not be deleted;    ║");
     EXPECT_EQ(cp437ToUtf8(screen[12].substr(18, 42)), "║ their entries stay in the list.        ║");
+    EXPECT_EQ(cp437ToUtf8(screen[13].substr(18, 42)), "║ The first, A.ZIP: permission denied.   ║");
     ASSERT_TRUE(runUnprivileged([&] {
         backend.push({AltT, AltD, 'y', 'x'});
         browseArea(1);
@@ -407,6 +412,124 @@ TEST_F(CommandsTest, AFailedDeleteIsToldAndTheEntryStays) {
     ASSERT_EQ(::chmod(directory.c_str(), 0755), 0);
     EXPECT_TRUE(fs::exists(uploadFile("A.ZIP")));
     EXPECT_TRUE(fs::exists(uploadFile("B.ZIP")));
+}
+
+// The system's reason comes from the call that failed: a directory where
+// the file stood, a read-only file system, a file this user may not write.
+// D and F tell it with the file's name; the entry and the file stay.
+TEST_F(CommandsTest, FailedDeletesAndDatesTellTheSystemsReason) {
+    struct Case {
+        const char* what;
+        char command;
+        std::string rows[4];   // the box's text rows, from window row 10
+    };
+    auto rowsOf = [](const char* done, const char* reason, const char* after) {
+        char first[64], second[64];
+        std::snprintf(first, sizeof first, "The file A.ZIP        was not %s:", done);
+        std::snprintf(second, sizeof second, "%s.", reason);
+        return std::vector<std::string>{first, second, after};
+    };
+    struct Maker {
+        const char* reason;
+        // Lays out A.ZIP and B.ZIP (loaded into the state), then makes the
+        // failure; false when this machine cannot make it.
+        std::function<bool(BrowserState&)> make;
+    };
+    std::unique_ptr<SmallFileSystem> mounted;
+    const std::string directory = uploadFile("");
+    const std::vector<Maker> makers = {
+        {"it is a directory",
+         [&](BrowserState& state) {
+             state = loadState("A.ZIP        First\nB.ZIP        Second\n");
+             fs::remove(uploadFile("A.ZIP"));
+             fs::create_directory(uploadFile("A.ZIP"));
+             return true;
+         }},
+        {"read-only file system",
+         [&](BrowserState& state) {
+             mounted = std::make_unique<SmallFileSystem>(directory, 256);
+             if (!mounted->mounted()) return false;
+             threeFiles();
+             state = loadState("");
+             return mounted->makeReadOnly();
+         }},
+    };
+    for (const Maker& maker : makers) {
+        for (char command : {'D', 'F'}) {
+            SCOPED_TRACE(std::string(maker.reason) + ", " + command);
+            mounted.reset();
+            fs::remove_all(directory);
+            fs::create_directories(directory);
+            threeFiles();
+            BrowserState state;
+            if (!maker.make(state)) {
+                mounted.reset();
+                GTEST_SKIP() << "no small file system can be mounted here";
+            }
+            resetConsole();
+            setWindow(2, 3, 79, 23);
+            backend.push({'x'});
+            if (command == 'D') deleteOneEntry(state, true);
+            else touchOneFile(state);
+            EXPECT_TRUE(backend.finished());
+            const std::vector<std::string> rows =
+                command == 'D' ? rowsOf("deleted", maker.reason, "Its entry stays in the list.")
+                               : rowsOf("touched", maker.reason, "Its date stays as it was.");
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                EXPECT_EQ(windowText(18, 10 + static_cast<int>(k), 42), cp437ToUtf8(boxRow(rows[k], 38))) << k;
+            EXPECT_EQ(slotRecord(0).name, "A.ZIP");
+            EXPECT_TRUE(fs::exists(uploadFile("A.ZIP")));
+            EXPECT_FALSE(state.filesDeleted);
+        }
+    }
+}
+
+// Alt-F dates what it can and untags it; the files it could not date stay
+// tagged, and one box gives their count and the first one's reason.
+TEST_F(CommandsTest, TaggedDatesThatFailAreCountedAndStayTagged) {
+    threeFiles();
+    fixDateTime({2024, 2, 29, 13, 45, 31});
+    BrowserState state = loadState("");
+    for (const char* name : {"A.ZIP", "B.ZIP"}) {
+        fs::remove(uploadFile(name));
+        fs::create_directory(uploadFile(name));
+    }
+    for (int slot = 0; slot <= 2; ++slot) setTagged(slotRecord(slot), true);
+    backend.push({'x'});
+    touchTaggedFiles(state);
+    EXPECT_TRUE(backend.finished());
+    EXPECT_EQ(windowText(18, 10, 42), "║     2 file(s) could not be touched;    ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ they stay tagged.                      ║");
+    EXPECT_EQ(windowText(18, 12, 42), "║ The first, A.ZIP: it is a directory.   ║");
+    EXPECT_TRUE(isTagged(slotRecord(0)));
+    EXPECT_TRUE(isTagged(slotRecord(1)));
+    EXPECT_FALSE(isTagged(slotRecord(2)));
+    EXPECT_NE(modified(uploadFile("C.ZIP")), defaultTime());
+
+    // One that fails alone gets the box of one file.
+    resetConsole();
+    setWindow(2, 3, 79, 23);
+    setTagged(slotRecord(1), false);
+    backend.push({'x'});
+    touchTaggedFiles(state);
+    EXPECT_EQ(windowText(18, 10, 42), "║ The file A.ZIP        was not touched: ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ it is a directory.                     ║");
+}
+
+// A file this user may not write keeps its date; F says why.
+TEST_F(CommandsTest, AFileThatMayNotBeWrittenIsNotDated) {
+    threeFiles();
+    openToOthers(uploadFile(""));
+    std::vector<std::string> screen;
+    ASSERT_TRUE(runUnprivileged([&] {
+        backend.push({'F'});
+        browseArea(1);
+    }, screen));
+    EXPECT_EQ(cp437ToUtf8(screen[11].substr(18, 42)), "║ The file A.ZIP        was not touched: ║");
+    EXPECT_EQ(cp437ToUtf8(screen[12].substr(18, 42)), "║ permission denied.                     ║");
+    EXPECT_EQ(cp437ToUtf8(screen[13].substr(18, 42)), "║ Its date stays as it was.              ║");
+    ASSERT_EQ(::chmod(uploadFile("").c_str(), 0755), 0);
+    EXPECT_EQ(modified(uploadFile("A.ZIP")), defaultTime());
 }
 
 // A file that is gone already counts as deleted: its entry goes without a box.
@@ -422,13 +545,35 @@ TEST_F(CommandsTest, AFileAlreadyGoneCountsAsDeleted) {
 
 // ---- CD-ROM areas ----
 
-TEST_F(CommandsTest, ACdRomAreaRefusesRemoveTaggedAndFileDates) {
+TEST_F(CommandsTest, ACdRomAreaRefusesRemoveTaggedAndFileDatesAndSaysWhy) {
     useCdRomArea();
     threeFiles();
     fixDateTime({2024, 2, 29, 13, 45, 31});
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        std::vector<std::string> rows;   // of the box, from window row 9
+    };
+    const std::string top = "╔════════════════════════════════════════╗";
+    const std::string bottom = "╚════════════════════════════════════════╝";
+    const Case cases[] = {
+        {"Alt-R", {' ', ' ', AltR},
+         {top, "║ This area is on CD-ROM: its tagged     ║", "║ entries stay in the list.              ║", bottom}},
+        {"F", {'F'},
+         {top, "║ This area is on CD-ROM: the dates of   ║", "║ its files stay as they are.            ║", bottom}},
+        {"Alt-F", {' ', ' ', AltF},
+         {top, "║ This area is on CD-ROM: the dates of   ║", "║ its files stay as they are.            ║", bottom}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetConsole();
+        browseUntilKeysRunOut(c.keys);
+        for (std::size_t k = 0; k < c.rows.size(); ++k) EXPECT_EQ(windowText(18, 9 + static_cast<int>(k), 42), c.rows[k]);
+    }
     // Alt-R asks nothing and removes nothing; F and Alt-F date nothing and
     // Alt-F leaves the tags; nothing is left to save.
-    browse({' ', ' ', AltR, 'F', Up, 'F', AltF, key::Esc});
+    resetConsole();
+    browse({' ', ' ', AltR, 'x', 'F', 'x', Up, 'F', 'x', AltF, 'x', key::Esc});
     EXPECT_EQ(windowRow(1), tagged(threeFilesRow(1)));
     EXPECT_EQ(windowRow(2), tagged(threeFilesRow(2)));
     EXPECT_EQ(windowRow(3), threeFilesRow(3));
@@ -522,7 +667,7 @@ TEST_F(CommandsTest, AreaInformationCountsFilesAndSizes) {
         boxRow("Total files in this area       : 3"),
         boxRow("Total size of the files on-line: 200"),
         blank,
-        boxRow("Number of files tagged  : 1"),
+        boxRow("Number of entries tagged: 1"),
         boxRow("Size of the files tagged: 100"),
         blank,
         boxRow("Press any key to continue...", 48),
@@ -535,6 +680,34 @@ TEST_F(CommandsTest, AreaInformationCountsFilesAndSizes) {
     resetConsole();
     browse({Down, Down, ' ', '?', Down, key::Esc});
     EXPECT_EQ(windowRow(3), tagged(fileRow("B.ZIP", 100, "Second")));
+}
+
+// `?` counts what Alt-R would remove: tagged entries, comment lines
+// included, and says how many of them are comment lines.
+TEST_F(CommandsTest, AreaInformationCountsTaggedCommentLines) {
+    writeList(1, crlf(" -- one --\nA.ZIP        First\n -- two --\nB.ZIP        Second\n"));
+    addFile(1, "A.ZIP", 100);
+    addFile(1, "B.ZIP", 100);
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        std::string tagged;
+    };
+    const Case cases[] = {
+        {"a comment line alone, after Ctrl-T", {' ', AltT, CtrlT}, "Number of entries tagged: 1 (1 of them a comment line)"},
+        {"two comments and a file", {' ', ' ', ' '}, "Number of entries tagged: 3 (2 of them comment lines)"},
+        {"files alone", {AltT}, "Number of entries tagged: 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetConsole();
+        std::vector<int> keys = c.keys;
+        keys.push_back('?');
+        browseUntilKeysRunOut(keys);
+        std::string expected = c.tagged;
+        expected.resize(72, ' ');
+        EXPECT_EQ(windowText(4, 13, 72), expected);
+    }
 }
 
 TEST_F(CommandsTest, AreaInformationSumsBeyondTwoGigabytesAndKeepsALongNameInTheBox) {
@@ -667,8 +840,12 @@ TEST_F(CommandsTest, NamesLeavingTheAreaTouchNothingOnDisk) {
         clearFileTable();
         setSlot(0, name, 10, 0, TaggedFlag, "evil");
         BrowserState state = loadedState();
+        backend.push({'x'});
         touchOneFile(state);
+        EXPECT_EQ(windowText(18, 11, 42), "║ its name leads out of the file area.   ║");
+        backend.push({'x'});
         touchTaggedFiles(state);
+        EXPECT_TRUE(isTagged(slotRecord(0)));   // not dated: it stays tagged
         setSlot(0, name, 10, 0, TaggedFlag, "evil");
         viewArchiveUnderCursor(state);
         backend.push({'x'});

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "os/paths.h"
 #include "tests/support/browserfixture.h"
 #include "tests/support/dates.h"
+#include "tests/support/smallfs.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/typedkeys.h"
 #include "ui/frame.h"
@@ -135,23 +137,42 @@ TEST_F(CopyMoveTest, TheCurrentAreaIsRefusedAndNothingIsTouched) {
     EXPECT_FALSE(exists(utilFile("FILES.BBS")));
 }
 
+// No choice does nothing; a CD-ROM destination is refused with a box that
+// says why, and nothing is copied, moved or removed.
 TEST_F(CopyMoveTest, NoChoiceOrACdRomDestinationDoesNothing) {
     layOutFive();
+    const std::string list = readList(1);
     struct Case {
         const char* what;
         std::vector<int> keys;
+        const char* verb;   // of the box; none for Esc
     };
     const Case cases[] = {
-        {"Esc in the selector", {AltT, AltM, key::Esc, key::Esc}},
-        {"a CD-ROM destination", {AltT, AltM, Down, Down, key::Enter, key::Esc}},
-        {"one entry into a CD-ROM", {'M', Down, Down, key::Enter, key::Esc}},
+        {"Esc in the selector", {AltT, AltM, key::Esc}, nullptr},
+        {"a tagged move into a CD-ROM", {AltT, AltM, Down, Down, key::Enter}, "move"},
+        {"a tagged copy into a CD-ROM", {AltT, AltC, Down, Down, key::Enter}, "copy"},
+        {"one entry moved into a CD-ROM", {'M', Down, Down, key::Enter}, "move"},
+        {"one entry copied into a CD-ROM", {'C', Down, Down, key::Enter}, "copy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         resetConsole();
-        browse(c.keys);   // no box and nothing to save
+        browseUntilKeysRunOut(c.keys);
+        if (c.verb) {
+            EXPECT_EQ(windowText(18, 9, 42), "╔════════════════════════════════════════╗");
+            EXPECT_EQ(windowText(18, 10, 42), "║ You can't " + std::string(c.verb) + " to a CD-ROM file-area:  ║");
+            EXPECT_EQ(windowText(18, 11, 42), "║ its files and list stay as they are.   ║");
+            EXPECT_EQ(windowText(18, 12, 42), "╚════════════════════════════════════════╝");
+        }
+        resetConsole();
+        std::vector<int> keys = c.keys;
+        if (c.verb) keys.push_back('x');
+        keys.push_back(key::Esc);
+        browse(keys);   // nothing to save
+        for (int row = 1; row <= 5; ++row) EXPECT_EQ(windowRow(row).substr(0, 1), c.keys[0] == AltT ? cp437("√") : " ") << row;
         for (const Five& file : five) EXPECT_TRUE(exists(uploadFile(file.name))) << file.name;
         EXPECT_TRUE(fs::is_empty(host("C:\\CDROM\\")));
+        EXPECT_EQ(readList(1), list);
     }
 }
 
@@ -457,6 +478,8 @@ TEST_F(CopyMoveTest, AMoveWithinOneFileSystemRenamesTheFile) {
     }, screen));
     EXPECT_EQ(cp437ToUtf8(screen[10].substr(18, 42)), "║ The file D.ZIP        was not moved.   ║");
     EXPECT_EQ(cp437ToUtf8(screen[11].substr(18, 42)), "║ Its entry cannot be added to the       ║");
+    EXPECT_EQ(cp437ToUtf8(screen[12].substr(18, 42)), "║ destination list:                      ║");
+    EXPECT_EQ(cp437ToUtf8(screen[13].substr(18, 42)), "║ permission denied.                     ║");
     ASSERT_EQ(::stat(uploadFile("D.ZIP").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_FALSE(exists(utilFile("D.ZIP")));
@@ -537,8 +560,9 @@ TEST_F(CopyMoveTest, AReadOnlyDestinationIsToldAndTheMoveDeletesNothing) {
     EXPECT_EQ(cp437ToUtf8(screen[9].substr(18, 42)), "╔════════════════════════════════════════╗");
     EXPECT_EQ(cp437ToUtf8(screen[10].substr(18, 42)), "║ The file ABCDEFGH.ZIP was not moved.   ║");
     EXPECT_EQ(cp437ToUtf8(screen[11].substr(18, 42)), "║ It cannot be written into the          ║");
-    EXPECT_EQ(cp437ToUtf8(screen[12].substr(18, 42)), "║ destination directory.                 ║");
-    EXPECT_EQ(cp437ToUtf8(screen[13].substr(18, 42)), "╚════════════════════════════════════════╝");
+    EXPECT_EQ(cp437ToUtf8(screen[12].substr(18, 42)), "║ destination directory:                 ║");
+    EXPECT_EQ(cp437ToUtf8(screen[13].substr(18, 42)), "║ permission denied.                     ║");
+    EXPECT_EQ(cp437ToUtf8(screen[14].substr(18, 42)), "╚════════════════════════════════════════╝");
 
     // The walk ends there: nothing arrives, nothing is deleted or removed.
     ASSERT_TRUE(runUnprivileged([&] {
@@ -582,8 +606,8 @@ TEST_F(CopyMoveTest, AListThatCannotBeWrittenKeepsTheSource) {
     fs::create_directories(utilFile("FILES.BBS"));   // no list can be read or written there
     browseUntilKeysRunOut({' ', AltM, Down, key::Enter});
     EXPECT_EQ(windowText(18, 9, 42), "║ The file ABCDEFGH.ZIP was not moved.   ║");
-    EXPECT_EQ(windowText(18, 10, 42), "║ The destination list cannot be         ║");
-    EXPECT_EQ(windowText(18, 11, 42), "║ read whole.                            ║");
+    EXPECT_EQ(windowText(18, 10, 42), "║ The destination list cannot be opened: ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ it is a directory.                     ║");
     // Nothing is copied, deleted or removed.
     EXPECT_FALSE(exists(utilFile("ABCDEFGH.ZIP")));
     browse({' ', AltM, Down, key::Enter, 'x', 'M', Down, key::Enter, 'x', key::Esc});
@@ -658,9 +682,177 @@ TEST_F(CopyMoveTest, AnUnreadableSourceIsTold) {
     backend.push({'x'});
     EXPECT_EQ(copyOrMove(2, 'M', 2), EntryOutcome::WalkEnds);
     EXPECT_EQ(windowText(18, 9, 42), "║ The file C.ZIP        was not moved.   ║");
-    EXPECT_EQ(windowText(18, 10, 42), "║ It cannot be read.                     ║");
+    EXPECT_EQ(windowText(18, 10, 42), "║ It cannot be read:                     ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ no such file or directory.             ║");
     EXPECT_FALSE(exists(utilFile("C.ZIP")));
     EXPECT_FALSE(exists(utilFile("FILES.BBS")));
+}
+
+
+// The reason of a copy that the destination's file system refused, as the
+// system gave it: no space left, or a file system mounted read-only. The
+// destination directory is a small file system of its own (only where this
+// test may mount one).
+TEST_F(CopyMoveTest, ACopyRefusedByTheFileSystemTellsItsReason) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a full file system", false, "║ no space left on device.               ║"},
+        {"a read-only file system", true, "║ read-only file system.                 ║"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layOutFive();
+        SmallFileSystem destination(utilFile(""), 64);
+        if (!destination.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+        if (c.readOnly) ASSERT_TRUE(destination.makeReadOnly());
+        else destination.fill();
+        resetConsole();
+        browseUntilKeysRunOut({'C', Down, key::Enter});
+        EXPECT_EQ(windowText(18, 8, 42), "╔════════════════════════════════════════╗");
+        EXPECT_EQ(windowText(18, 9, 42), "║ The file ABCDEFGH.ZIP was not copied.  ║");
+        EXPECT_EQ(windowText(18, 10, 42), "║ It cannot be written into the          ║");
+        EXPECT_EQ(windowText(18, 11, 42), "║ destination directory:                 ║");
+        EXPECT_EQ(windowText(18, 12, 42), c.reason);
+        EXPECT_EQ(windowText(18, 13, 42), "╚════════════════════════════════════════╝");
+        EXPECT_FALSE(exists(utilFile("ABCDEFGH.ZIP")));
+        EXPECT_FALSE(exists(utilFile("FILES.BBS")));
+    }
+}
+
+// The selector that chooses the destination says what is being done, in
+// the top border; the browser's own title is back in a plain border after.
+TEST_F(CopyMoveTest, TheSelectorSaysWhatIsBeingDone) {
+    layOutFive();
+    auto border = [](const std::string& title) {
+        return cp437("╔═") + title + cp437Repeated("═", 77 - static_cast<int>(title.size())) + cp437("╗");
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"C", {'C'}, "[ Copy ABCDEFGH.ZIP to: ]"},
+        {"M", {Down, 'M'}, "[ Move A.Z to: ]"},
+        {"Alt-C", {AltT, AltC}, "[ Copy 6 tagged files to: ]"},
+        {"Alt-M", {AltT, AltM}, "[ Move 6 tagged files to: ]"},
+        {"Alt-M on one", {' ', AltM}, "[ Move 1 tagged file to: ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetConsole();
+        browseUntilKeysRunOut(c.keys);
+        EXPECT_EQ(screenRow(2), border(c.title));
+        EXPECT_EQ(windowRow(1), padded("     1 - Uploads"));   // the selector's list below it
+    }
+    resetConsole();
+    browse({AltT, AltM, key::Esc, key::Esc});
+    EXPECT_EQ(screenRow(2), border("[ 1 - Uploads ]"));
+
+    // A long name is cut inside the border, the cut marked; control bytes
+    // of the name show as glyphs.
+    const std::string name = "LONG\x01" + std::string(80, 'N') + ".ZIP";
+    writeList(1, crlf(name + " A long name\n"));
+    resetConsole();
+    browseUntilKeysRunOut({'C'});
+    EXPECT_EQ(screenRow(2), border("[ Copy " + name.substr(0, 63) + cp437("»") + " to: ]"));
+}
+
+// What each tagged walk does with a tagged comment line. A walk that acts on
+// files passes it by and leaves it tagged; a move, which cannot carry it,
+// leaves it in the list and says so; Alt-D and Alt-R remove it.
+TEST_F(CopyMoveTest, EveryTaggedWalkOnATaggedCommentLine) {
+    const std::string list = crlf("A.ZIP        Alpha\n -- a comment --\nB.ZIP        Bravo\n");
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        bool commentStays;
+        std::string destinationList;
+    };
+    const std::string carried = crlf("A.ZIP        Alpha\nB.ZIP        Bravo\n");
+    const Case cases[] = {
+        {"Alt-C", {AltC, Down, key::Enter}, true, carried},
+        {"Alt-M", {AltM, Down, key::Enter, 'x'}, true, carried},
+        {"Alt-F", {AltF}, true, ""},
+        {"Alt-I", {AltI}, true, ""},
+        {"Alt-P", {AltP}, true, ""},
+        {"Alt-D", {AltD, 'y'}, false, ""},
+        {"Alt-R", {AltR, 'y'}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyUtil();
+        writeList(1, list);
+        addFile(1, "A.ZIP", 10);
+        addFile(1, "B.ZIP", 20);
+        resetConsole();
+        std::vector<int> keys = {' ', ' ', ' '};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        keys.push_back(F2);
+        keys.push_back(key::Esc);
+        browse(keys);
+        const std::string saved = readList(1);
+        EXPECT_EQ(saved.find(" -- a comment --") != std::string::npos, c.commentStays) << saved;
+        if (c.commentStays) {
+            bool shown = false;
+            for (int row = 1; row <= 3; ++row)
+                if (windowRow(row).substr(1, 15) == "-- a comment --") {
+                    shown = true;
+                    EXPECT_EQ(windowRow(row).substr(0, 1), cp437("√"));   // still tagged
+                }
+            EXPECT_TRUE(shown);
+        }
+        EXPECT_EQ(exists(utilFile("FILES.BBS")) ? readList(2) : "", c.destinationList);
+    }
+}
+
+// A move never drops a tagged comment line: not after the files went, not
+// when only comment lines are tagged (no area is asked for), and not out of
+// an area that keeps its files.
+TEST_F(CopyMoveTest, AMoveNeverDropsATaggedCommentLine) {
+    const std::string list = crlf(" -- first --\nA.ZIP        Alpha\n -- second --\n");
+    writeList(1, list);
+    addFile(1, "A.ZIP", 10);
+    browseUntilKeysRunOut({' ', ' ', ' ', AltM, Down, key::Enter});
+    EXPECT_EQ(windowText(18, 9, 42), "╔════════════════════════════════════════╗");
+    EXPECT_EQ(windowText(18, 10, 42), "║ 2 tagged comment lines stay in this    ║");
+    EXPECT_EQ(windowText(18, 11, 42), "║ list: a move carries files with their  ║");
+    EXPECT_EQ(windowText(18, 12, 42), "║ entries only.                          ║");
+    EXPECT_EQ(windowText(18, 13, 42), "╚════════════════════════════════════════╝");
+    emptyUtil();   // the file went there before the box
+    addFile(1, "A.ZIP", 10);
+    resetConsole();
+    browse({' ', ' ', ' ', AltM, Down, key::Enter, 'x', F2, key::Esc});
+    EXPECT_EQ(readList(1), crlf(" -- first --\n -- second --\n"));
+    EXPECT_EQ(readList(2), crlf("A.ZIP        Alpha\n"));
+
+    // Only a comment line tagged: the box at once, no selector, no change.
+    writeList(1, list);
+    addFile(1, "A.ZIP", 10);
+    emptyUtil();
+    resetConsole();
+    browseUntilKeysRunOut({' ', AltM});
+    EXPECT_EQ(windowText(18, 10, 42), "║ The tagged comment line stays in this  ║");
+    resetConsole();
+    browse({' ', AltM, 'x', key::Esc});   // nothing to save
+    EXPECT_EQ(readList(1), list);
+    EXPECT_FALSE(exists(utilFile("FILES.BBS")));
+
+    // Out of an area with a list of its own the files are copied, and the
+    // comment line stays as well.
+    std::vector<AreaSpec> areas = threeAreas();
+    areas[0].fileListPath = "C:\\LORA\\LISTS\\UPLOAD.LST";
+    setAreas(areas);
+    writeList(1, list);
+    addFile(1, "A.ZIP", 10);
+    resetConsole();
+    browse({' ', ' ', AltM, Down, key::Enter, 'x', 'x', F2, key::Esc});
+    EXPECT_EQ(readList(1), list);
+    EXPECT_EQ(readList(2), crlf("A.ZIP        Alpha\n"));
 }
 
 }  // namespace

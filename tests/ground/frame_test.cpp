@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "console/console.h"
@@ -153,6 +154,36 @@ TEST_F(FrameTest, WaitForAnyKeyReadsAnExtendedKeyWhole) {
     keys({'q', 'b'});
     waitForAnyKey();
     EXPECT_EQ(readKey(), 'b');
+}
+
+// Box texts are broken at blanks; a word longer than a row is broken where
+// the row ends.
+TEST(WordRows, BreakTextsAtBlanks) {
+    struct Case {
+        const char* text;
+        std::size_t width;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"", 10, {}},
+        {"short", 10, {"short"}},
+        {"exactly10!", 10, {"exactly10!"}},
+        {"two words here", 9, {"two words", "here"}},
+        {"averyveryverylongword and", 8, {"averyver", "yverylon", "gword", "and"}},
+        {"no space left on device.", 38, {"no space left on device."}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wordRows(c.text, c.width), c.rows) << c.text;
+}
+
+// A title in the top border replaces whatever stood there before, and a
+// long one stops before the corner.
+TEST_F(FrameTest, ABorderTitleReplacesTheOneBefore) {
+    drawScreenFrame(true);
+    writeBorderTitle("[ Copy A.ZIP to: the longest title of all ]");
+    writeBorderTitle("[ 1 - Uploads ]");
+    EXPECT_EQ(row(2), "╔═[ 1 - Uploads ]" + repeat("═", 62) + "╗");
+    writeBorderTitle(std::string(100, 'x'));
+    EXPECT_EQ(row(2), "╔═" + std::string(77, 'x') + "╗");
 }
 
 }  // namespace

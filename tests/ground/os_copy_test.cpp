@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -125,9 +126,14 @@ TEST_F(OsCopy, AFailedCopyLeavesNoFile) {
 
     put("FROM/GAME.ZIP", "bytes");
     FILE* source = open("FROM/GAME.ZIP");
+    // errno tells why, past the clean-up.
+    errno = 0;
     EXPECT_EQ(copyOpenFile(source, "E:\\MISSING\\GAME.ZIP", false), CopyFault::TargetUnwritable);
+    EXPECT_EQ(errno, ENOENT);
     fs::create_directories(root + "/TO/SUB.ZIP");
+    errno = 0;
     EXPECT_EQ(copyOpenFile(source, "E:\\TO\\SUB.ZIP", true), CopyFault::TargetUnwritable);
+    EXPECT_EQ(errno, EISDIR);
     std::fclose(source);
     EXPECT_FALSE(exists("MISSING"));
     EXPECT_EQ(namesIn("TO"), (std::vector<std::string>{"KEEP.ZIP", "SUB.ZIP"}));
@@ -175,7 +181,9 @@ TEST_F(OsCopy, AppendingStartsALineOfItsOwn) {
         EXPECT_EQ(get("TO/FILES.BBS"), c.after);
     }
     EXPECT_FALSE(appendTextFile("E:\\TO", entry));
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_FALSE(appendTextFile("E:\\MISSING\\FILES.BBS", entry));
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(exists("MISSING"));
 }
 
@@ -218,6 +226,28 @@ TEST_F(OsCopy, StampingSetsTheTimeOfARegularFileOnly) {
     EXPECT_EQ(mtimeOf(root + "/FROM").tv_sec, directoryTime);
     EXPECT_FALSE(stampFileDateTime("E:\\FROM\\MISSING.ZIP", date, time));
     EXPECT_FALSE(exists("FROM/MISSING.ZIP"));
+}
+
+// The words the sysop reads for the errno of a failed call: the program's
+// own for the commonest, the system's (lower-cased) for the rest.
+TEST(FileFailureText, PutsTheSystemsReasonsInWords) {
+    struct Case {
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {EACCES, "permission denied"},
+        {EPERM, "permission denied"},
+        {EISDIR, "it is a directory"},
+        {EINVAL, "it is not a regular file"},
+        {EROFS, "read-only file system"},
+        {ENOSPC, "no space left on device"},
+        {EDQUOT, "the disk quota is used up"},
+        {ENOENT, "no such file or directory"},
+        {EFBIG, "file too large"},
+        {0, "the system gave no reason"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fileFailureText(c.error), c.text) << c.error;
 }
 
 }  // namespace

@@ -186,7 +186,10 @@ TEST_F(CommandsInTmux, MoveTwoTaggedFilesIntoAnotherArea) {
     pressUntil("M-m", [](const std::string& screen) {
         return holds(screen, "2 - BBS utilities") && !holds(screen, "MORVDEMO.ZIP");
     });
-    expectRows(1, demoSelectorScreen());
+    // The selector's border says what is being done.
+    std::vector<std::string> selector = demoSelectorScreen();
+    selector[1] = "╔═[ Move 2 tagged files to: ]" + repeated("═", 50) + "╗";
+    expectRows(1, selector);
     sendKey("Down");
     pressUntil("Enter", [](const std::string& screen) {
         return holds(screen, "QWKMAIL.ZIP") && !holds(screen, "MORVDEMO.ZIP") && !holds(screen, "LORAUTIL.ZIP");
