@@ -399,7 +399,8 @@ void startWebPages(BatchRun& run) {
     pages.directory = directory;
     if (pages.directory.back() != '\\' && pages.directory.back() != '/') pages.directory += '\\';
     if (!directoryExists(pages.directory)) {
-        std::string cause = std::strerror(fileExists(directory) ? ENOTDIR : ENOENT);
+        std::string_view named(pages.directory.data(), pages.directory.size() - 1);   // without the separator
+        std::string cause = std::strerror(fileExists(named) ? ENOTDIR : ENOENT);
         reportOutputFailure(run, pages.directory, cause + "; no web page is written");
         return;
     }

@@ -908,6 +908,47 @@ void benchmarkBatch() {
                     grown <= 4.0 ? "met" : "MISSED"});
 }
 
+// FileList with HtmlDirectory set, beside FileList without it, in turns, on
+// the large synthetic BBS that benchmarkBatch laid out: the pages come from
+// the same walk, and cost what making and writing their text costs.
+void benchmarkWebPages() {
+    const std::string dir = workDirectory + "/large";
+    const std::string what = "(c) FileList with HtmlDirectory, " + std::to_string(largeAreaCount) + " areas x 2,000 files";
+    const std::string pages = dir + "/WWW";
+    std::error_code error;
+    fs::create_directories(pages, error);
+    if (error || !enterBbs(dir)) return addNoteRow(what, "no BBS");
+    const std::string pagesPath = "C:\\WWW";
+    auto withPages = [&](bool on) {
+        std::snprintf(settings.htmlDirectory, sizeof settings.htmlDirectory, "%s", on ? pagesPath.c_str() : "");
+    };
+    // One run of each first: it warms the cache and makes the pages.
+    int exitCode = -1;
+    withoutStdout([&] {
+        withPages(false);
+        runBatchMode("FileList");
+        withPages(true);
+        exitCode = runBatchMode("FileList");
+    });
+    if (exitCode != 0 || !fs::exists(pages + "/index.html") ||
+        !fs::exists(pages + "/area-" + std::to_string(largeAreaCount) + ".html"))
+        return addNoteRow(what, "no pages written");
+    std::vector<std::vector<double>> times;
+    withoutStdout([&] {
+        times = timesInTurn(9, {[&] {
+                                    withPages(false);
+                                    runBatchMode("FileList");
+                                },
+                                [&] {
+                                    withPages(true);
+                                    runBatchMode("FileList");
+                                }});
+    });
+    withPages(false);
+    RunPair pair = medianPair(times[0], times[1]);
+    addTimeRow(what, pair.measured, pair.floor, 1.6, "FileList");
+}
+
 // The two finds alone (--find): in a table of 100,000 entries, and the Find
 // command over the synthetic BBS.
 void benchmarkFinds() {
@@ -1240,6 +1281,7 @@ int main(int argc, char** argv) {
     if (!batchOnly && !findsOnly) benchmarkFileCommands();
     if (!filesOnly && !findsOnly) {
         benchmarkBatch();
+        benchmarkWebPages();
         benchmarkCheck();
     }
     printTable();
