@@ -169,8 +169,8 @@ void appendThousands(GatheredText& page, uint64_t value) {
 constexpr std::string_view StyleSheet =
     "body{margin:0 auto;max-width:80em;padding:0 1em 1em;font:100%/1.45 system-ui,sans-serif;"
     "color:#1b1b1b;background:#fcfcfa}\n"
-    "header{border-bottom:2px solid #24507a;margin-bottom:1em}\n"
-    ".bbs{margin:.8em 0 0;font-weight:bold}\n"
+    "header{border-bottom:2px solid #24507a;margin-bottom:1em;padding-top:.8em}\n"
+    ".bbs{margin:0;font-weight:bold}\n"
     "h1{font-size:1.5em;margin:.1em 0 .2em}\n"
     "h2{font-size:1.2em;margin:1.6em 0 .4em}\n"
     "a{color:#1d56a0}\n"
@@ -188,7 +188,7 @@ constexpr std::string_view StyleSheet =
     ".sum{font-weight:bold}\n"
     ".note{color:#9a2a2a}\n"
     "footer{margin-top:2em;color:#666;font-size:.85em}\n"
-    "@media (max-width:40em){.files thead{display:none}.files tr,.files td{display:block}"
+    "@media (max-width:40em){th,td{padding:.3em .25em}.files thead{display:none}.files tr,.files td{display:block}"
     ".files tr{border-bottom:1px solid #ccc;padding:.4em 0}.files td{border:0;padding:0}"
     ".files .n,.files .s,.files .d{display:inline;margin-right:.6em}.files .t{margin-top:.2em}}\n";
 
@@ -258,16 +258,14 @@ std::string pageTitle(const WebPages& pages, const std::string& heading) {
 
 constexpr size_t MarkSearchBytes = 1024;
 
-std::string upperName(std::string_view name) { return upperCasedName(name); }
-
 // "area-12.html"; a number that an earlier area of the run had already
 // ("area-12-2.html") keeps both pages.
 std::string pageNameFor(WebPages& pages, int number) {
     std::string stem = "area-" + std::to_string(number);
     std::string name = stem + ".html";
-    for (int again = 2; pages.pageNames.contains(upperName(name)); ++again)
+    for (int again = 2; pages.pageNames.contains(upperCasedName(name)); ++again)
         name = stem + "-" + std::to_string(again) + ".html";
-    pages.pageNames.insert(upperName(name));
+    pages.pageNames.insert(upperCasedName(name));
     return name;
 }
 
@@ -297,7 +295,7 @@ void removeStalePages(const WebPages& pages) {
     DirectoryListing listing;
     if (!listDirectory(pages.directory, listing)) return;
     for (const FoundFile& file : listing.files) {
-        std::string upperCased = upperName(file.name);
+        std::string upperCased = upperCasedName(file.name);
         if (!isAreaPageName(upperCased) || pages.pageNames.contains(upperCased)) continue;
         std::string path = pages.directory + file.name;
         if (carriesGeneratorMark(readFirstBytes(path, MarkSearchBytes))) deleteFile(path);

@@ -418,14 +418,15 @@ TEST_F(WebPagesTest, OddAreasAndAnUnnamedBbs) {
 // Headless Chromium: the command that runs it, with a private profile and
 // home under `directory` (it keeps its crash settings in the home's
 // configuration whatever the profile), without the sandbox for root, whom
-// Chromium's sandbox refuses; "" when it is not installed.
+// Chromium's sandbox refuses, and ended after two minutes should it hang;
+// "" when it is not installed.
 std::string chromiumCommand(const std::string& directory) {
     std::string program;
     for (const char* name : {"chromium", "chromium-browser"})
         if (program.empty() && shell(std::string("command -v ") + name + " >/dev/null 2>&1") == 0) program = name;
     if (program.empty()) return "";
     const std::string home = shellQuote(directory);
-    return "HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_CACHE_HOME=" + home + "/cache " + program +
+    return "HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_CACHE_HOME=" + home + "/cache timeout 120 " + program +
            " --headless --user-data-dir=" + home + "/profile --no-first-run --disable-gpu --hide-scrollbars" +
            (::geteuid() == 0 ? " --no-sandbox" : "");
 }
