@@ -88,29 +88,20 @@ int removeMarkedEntries(const std::vector<bool>& marked) {
     return removed;
 }
 
-// An AVATAR sequence is 0x16, a command and an argument; it is four characters
-// when the argument place holds 0x10 (quoting the argument) and that 0x10 is
-// the first one since the previous sequence. A sequence cut off by the end of
-// the text is removed up to the end.
 void stripAvatarCodes(std::string& text) {
-    constexpr char Avatar = 0x16;
-    constexpr char Quote = 0x10;
-    if (text.find(Avatar) == std::string::npos)
+    if (text.find(AvatarCodeStart) == std::string::npos)
         return;   // most descriptions hold no codes
     size_t length = text.size();
     size_t read = 0, write = 0;
-    bool quoteSeen = false;   // a 0x10 since the end of the previous sequence
+    bool quoteSeen = false;   // a 0x10 since the end of the previous code
     while (read < length) {
-        if (text[read] != Avatar) {
-            if (text[read] == Quote)
+        if (text[read] != AvatarCodeStart) {
+            if (text[read] == AvatarQuote)
                 quoteSeen = true;
             text[write++] = text[read++];
             continue;
         }
-        size_t sequence = 3;
-        if (read + 2 < length && text[read + 2] == Quote && text[read + 1] != Quote && !quoteSeen)
-            sequence = 4;
-        read = std::min(read + sequence, length);
+        read += avatarCodeAt(text, read, quoteSeen).length;
         quoteSeen = false;
     }
     text.resize(write);

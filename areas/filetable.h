@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/files.h"
@@ -133,5 +134,30 @@ void removeEntry(int first, int row);
 int removeTaggedEntries();
 // The same for the slots whose place in `marked` is true.
 int removeMarkedEntries(const std::vector<bool>& marked);
-// Removes AVATAR colour codes from a description, in place.
+// AVATAR codes in descriptions. A code is 0x16, a command and an argument;
+// it is four bytes when the argument place holds 0x10 (quoting the argument)
+// and that 0x10 is the first one since the previous code. A code cut off by
+// the end of the text reaches to the end. Command 0x01 sets the colour: its
+// argument is a PC text attribute (foreground in bits 0-3, background in
+// bits 4-6, blink in bit 7).
+constexpr char AvatarCodeStart = 0x16;
+constexpr char AvatarQuote = 0x10;
+constexpr unsigned char AvatarColourCommand = 0x01;
+struct AvatarCode {
+    std::size_t length;       // bytes of the code
+    bool whole;               // command and argument are there
+    unsigned char command;    // with `whole`
+    unsigned char argument;   // with `whole`
+};
+// The code that starts at text[at] (which holds AvatarCodeStart);
+// `quoteSeen`: a 0x10 stood outside any code since the previous code. The
+// one rule of what a code is: every reader of codes walks the text with it.
+inline AvatarCode avatarCodeAt(std::string_view text, std::size_t at, bool quoteSeen) {
+    std::size_t length = 3;
+    if (at + 2 < text.size() && text[at + 2] == AvatarQuote && text[at + 1] != AvatarQuote && !quoteSeen) length = 4;
+    if (at + length > text.size())
+        return {text.size() - at, false, 0, 0};
+    return {length, true, static_cast<unsigned char>(text[at + 1]), static_cast<unsigned char>(text[at + length - 1])};
+}
+// Removes AVATAR codes from a description, in place.
 void stripAvatarCodes(std::string& text);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@
 #include "os/clock.h"
 #include "os/files.h"
 #include "os/paths.h"
+#include "os/safewrite.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 
@@ -275,7 +277,11 @@ int runBatchMode(BatchRun& run, const char* commandLine) {
     std::string_view command = line.substr(0, space);
     std::string remainder(space == std::string_view::npos ? std::string_view() : line.substr(space + 1));
 
+    // FileList puts each web page in place with a rename; their directory is
+    // flushed to the disk once, when the run ends.
+    std::optional<DirectorySyncsAtEnd> pageDirectorySync;
     if (sameNameIgnoringCase(command, "FileList")) {
+        pageDirectorySync.emplace();
         startFileLists(run);
         options.command = BatchCommand::FileList;
     }

@@ -14,6 +14,7 @@
 #include "batch/daynumber.h"
 #include "batch/output.h"
 #include "batch/run.h"
+#include "batch/webpages.h"
 #include "console/cp437.h"
 #include "os/fatdate.h"
 #include "os/files.h"
@@ -40,8 +41,6 @@ const std::string& doubleRule() {
 // Both lists, the all-files list first.
 std::array<OutputList*, 2> bothLists(FileLists& lists) { return {&lists.allFiles, &lists.newFiles}; }
 
-constexpr size_t PieceSize = 1 << 16;   // gathered text is written once it reaches this
-
 constexpr std::string_view indentPrefix = "                               ";
 static_assert(indentPrefix.size() == PrefixWidth);
 
@@ -55,7 +54,7 @@ void failList(OutputList& list, int error) {
     list.failureError = error;
     list.failureUntold = true;
     list.failed = true;
-    list.length = 0;
+    list.gathered.length = 0;
 }
 
 // Tells the failures not told yet, once the console line in progress is
@@ -72,10 +71,10 @@ void tellFailures(BatchRun& run) {
 // Writes the gathered text, opening the list for appending first.
 void writeGathered(OutputList& list) {
     if (!list.wanted()) {
-        list.length = 0;
+        list.gathered.length = 0;
         return;
     }
-    if (list.length == 0) return;
+    if (list.gathered.length == 0) return;
     errno = 0;
     if (!list.file) {
         if (!(list.file = openFile(list.path, "ab"))) {
@@ -84,32 +83,21 @@ void writeGathered(OutputList& list) {
         }
         std::setvbuf(list.file, nullptr, _IONBF, 0);
     }
-    if (std::fwrite(list.text.data(), 1, list.length, list.file) != list.length) {
+    std::string_view text = list.gathered.text();
+    if (std::fwrite(text.data(), 1, text.size(), list.file) != text.size()) {
         failList(list, errno);
         return;
     }
-    list.length = 0;
+    list.gathered.length = 0;
 }
 
 void writeGatheredPiece(OutputList& list) {
-    if (list.length >= PieceSize) writeGathered(list);
+    if (list.gathered.length >= GatheredPieceSize) writeGathered(list);
 }
 
-[[gnu::noinline]] void growText(OutputList& list, size_t count) {
-    list.text.resize(std::max(2 * list.text.size(), list.length + count + PieceSize));
-}
+inline char* extendText(OutputList& list, size_t count) { return extendGathered(list.gathered, count); }
 
-// Room for `count` more bytes of gathered text; the bytes go where it points.
-inline char* extendText(OutputList& list, size_t count) {
-    if (list.length + count > list.text.size()) growText(list, count);
-    char* at = list.text.data() + list.length;
-    list.length += count;
-    return at;
-}
-
-void appendBytes(OutputList& list, std::string_view bytes) {
-    if (!bytes.empty()) std::memcpy(extendText(list, bytes.size()), bytes.data(), bytes.size());
-}
+void appendBytes(OutputList& list, std::string_view bytes) { appendGathered(list.gathered, bytes); }
 
 // Writes what is left and closes the list: the file on disk is complete.
 void closeList(OutputList& list) {
@@ -145,25 +133,17 @@ void appendAreaHeader(OutputList& list, const AreaRecord& area) {
 }
 
 void appendAreaFooter(OutputList& list, uint32_t count, uint64_t size) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%u", count);
     addText(list, "\n ");
     appendBytes(list, singleRule());
     addText(list, "\n\n ");
-    appendBytes(list, number);
-    appendBytes(list, " file(s) found, with a size of ");
-    appendBytes(list, formatThousands(size));
-    addText(list, " bytes.\n");
+    appendBytes(list, foundFilesText(count, size));
+    addText(list, "\n");
 }
 
 void appendTotal(std::string& text, uint32_t count, uint64_t size) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%u", count);
     text += " A total of ";
-    text += number;
-    text += " file(s) found, with a size of ";
-    text += formatThousands(size);
-    text += " bytes.\n\n";
+    text += foundFilesText(count, size);
+    text += "\n\n";
 }
 
 // Copies a short text whose length is mostly `Usual`: that length is copied
@@ -317,20 +297,27 @@ bool prefixDatedFile(BatchRun& run, const FileRecord& record) {
     return isNew;
 }
 
-// Writes one entry of the area begun last.
+// Writes one entry of the area begun last. The pages take the description
+// as stored, since they may show its AVATAR codes as colours; the lists
+// never carry them. A new file of a CD-ROM area is marked, but it is not
+// one of the new files listed.
 void writeEntryToLists(BatchRun& run, FileRecord& record) {
     FileLists& lists = run.lists;
+    bool entryIsNew = false;
+    if (!record.name.empty()) {
+        if (record.size <= 0)
+            prefixEntry(lists.entryPrefix, record.name, "         Off-Line  ");
+        else
+            entryIsNew = prefixDatedFile(run, record);
+    }
+    const bool toNewList = entryIsNew && !lists.areaIsCdRom;
+    addEntryToPages(run, record, entryIsNew, toNewList);
     stripAvatarCodes(record.description);
     if (record.name.empty()) {
         // A comment: its first line starts at once.
         emitDescription<false>(lists, std::string_view(), record.description, false);
     } else {
-        bool entryIsNew = false;
-        if (record.size <= 0)
-            prefixEntry(lists.entryPrefix, record.name, "         Off-Line  ");
-        else
-            entryIsNew = prefixDatedFile(run, record);
-        emitDescription<true>(lists, lists.entryPrefix, record.description, entryIsNew && !lists.areaIsCdRom);
+        emitDescription<true>(lists, lists.entryPrefix, record.description, toNewList);
     }
     writeGatheredPiece(lists.allFiles);
     writeGatheredPiece(lists.newFiles);
@@ -348,6 +335,10 @@ bool isOutputList(FileLists& lists, const std::string& dosPath) {
 }
 
 }  // namespace
+
+std::string foundFilesText(uint32_t count, uint64_t size) {
+    return std::to_string(count) + " file(s) found, with a size of " + formatThousands(size) + " bytes.";
+}
 
 std::string formatThousands(uint64_t value) {
     char digits[24];
@@ -388,6 +379,7 @@ void startFileLists(BatchRun& run) {
     }
     tellFailures(run);
     lists.totals = ListTotals{};
+    startWebPages(run);
 }
 
 void startAreaInLists(BatchRun& run, const AreaRecord& area) {
@@ -397,6 +389,7 @@ void startAreaInLists(BatchRun& run, const AreaRecord& area) {
     lists.areaCounters = AreaCounters{};
     if (settings.showAreaInfo == 1)
         appendAreaHeader(lists.allFiles, area);
+    startAreaPage(run, area);
 }
 
 int listAreaEntries(BatchRun& run, const AreaRecord& area) {
@@ -424,8 +417,9 @@ void finishAreaInLists(BatchRun& run) {
     }
     writeGatheredPiece(lists.allFiles);
     writeGatheredPiece(lists.newFiles);
-    lists.area = nullptr;   // the walk's record of it goes now
     tellFailures(run);
+    finishAreaPage(run);
+    lists.area = nullptr;   // the walk's record of it goes now
 }
 
 void finishFileLists(BatchRun& run) {
@@ -446,6 +440,7 @@ void finishFileLists(BatchRun& run) {
     closeList(lists.allFiles);
     closeList(lists.newFiles);
     tellFailures(run);
+    finishWebPages(run);
 }
 
 bool allFilesListWritten(const FileLists& lists) { return lists.allFiles.wanted() && lists.allFiles.created; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "batch/gathered.h"
 #include "os/files.h"
 
 struct AreaRecord;
@@ -16,14 +17,12 @@ struct ListTotals {
     uint64_t newSize = 0;
 };
 
-// One of the two lists. Its text is gathered in `text` (with CR LF line ends,
-// as the file holds them) and goes to the file in large pieces, written
-// straight through; the file stays open from the first area to the end of the
-// run.
+// One of the two lists. Its text is gathered (with CR LF line ends, as the
+// file holds them) and goes to the file in large pieces, written straight
+// through; the file stays open from the first area to the end of the run.
 struct OutputList {
     const char* path = "";
-    std::string text;        // its first `length` bytes are the gathered text
-    size_t length = 0;
+    GatheredText gathered;
     FILE* file = nullptr;    // open (unbuffered) while the areas are appended
     bool created = false;    // this run created or emptied the file
     bool failed = false;     // it could not be written: it takes nothing more
@@ -75,6 +74,9 @@ void finishFileLists(BatchRun& run);
 
 // Unsigned decimal text with "," between groups of three digits.
 std::string formatThousands(uint64_t value);
+// "12 file(s) found, with a size of 3,456 bytes.": an area's count and its
+// size in the lists and the pages, and after "A total of " their totals.
+std::string foundFilesText(uint32_t count, uint64_t size);
 
 // Whether the list was written whole by this run: false for a list without a
 // path and for one that could not be written (and was removed).

@@ -53,13 +53,26 @@ void printListDamageNote(BatchRun& run) {
                               listDamageText(fileTable.damage, fileTable.openError) + ".\n");
 }
 
-void reportOutputFailure(BatchRun& run, std::string_view dosPath, int error, bool removed) {
+namespace {
+
+// "Unable to write the file PATH (CAUSE)" and what follows the cause.
+void tellUnwritable(BatchRun& run, std::string_view dosPath, std::string_view cause, std::string_view after) {
     run.outputFailed = true;
     printStdout("\aUnable to write the file ");
     printDataText(dosPath);
+    printStdout(" (" + std::string(cause) + std::string(after));
+}
+
+}  // namespace
+
+void reportOutputFailure(BatchRun& run, std::string_view dosPath, int error, bool removed) {
     // No error number, or the one openFile gives for a device or a pipe.
     std::string cause = error != 0 && error != EINVAL ? std::strerror(error) : "not a regular file";
-    printStdout(" (" + cause + (removed ? "); what was written has been removed.\n" : ").\n"));
+    tellUnwritable(run, dosPath, cause, removed ? "); what was written has been removed.\n" : ").\n");
+}
+
+void reportOutputFailure(BatchRun& run, std::string_view dosPath, std::string_view cause) {
+    tellUnwritable(run, dosPath, cause, ").\n");
 }
 
 bool writeOutputFile(BatchRun& run, std::string_view dosPath, std::string_view bytes) {

@@ -36,6 +36,8 @@ void printListDamageNote(BatchRun& run);
 // its unfinished contents were removed, and marks the run as failed
 // (BatchRun::outputFailed: the run then ends with exit code 1).
 void reportOutputFailure(BatchRun& run, std::string_view dosPath, int error, bool removed);
+// The same with the cause in words: an output that was not even tried.
+void reportOutputFailure(BatchRun& run, std::string_view dosPath, std::string_view cause);
 
 // Creates or empties the file at dosPath and writes `bytes` into it as they
 // are. On failure the failure is reported, whatever was written is removed,

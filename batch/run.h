@@ -12,11 +12,13 @@
 #include "batch/check.h"
 #include "batch/filelists.h"
 #include "batch/find.h"
+#include "batch/webpages.h"
 
 struct BatchRun {
     BatchOptions options{};
     int32_t today = 0;           // today's day number (batch/daynumber.h)
     FileLists lists;             // FileList: the all-files and new-files lists, their totals
+    WebPages pages;              // FileList: the pages of HtmlDirectory
     DownloadRanking downloads;   // BestDownload: the 25 places
     bool outputFailed = false;   // an output file or a list could not be written: the run ends with 1
     AddNewTotals added;          // AddNew: what was added over all areas

@@ -18,8 +18,10 @@
 //      files, against reading every FILES.BBS and writing as many bytes as
 //      the command writes (for FileList also listing every download
 //      directory once; BestDownload lists none); the peak memory of the
-//      program as the BBS grows; Check on such a BBS of names and sizes
-//      found once (morvanti-demo --unique), against FileList on it;
+//      program as the BBS grows; FileList with HtmlDirectory set (the
+//      lists and the web pages), against FileList without it; Check on such
+//      a BBS of names and sizes found once (morvanti-demo --unique), against
+//      FileList on it;
 //  (d) in the temporary directory on disk: Alt-D of 2,500, 5,000 and 10,000
 //      files whose list names them in another case than the disk, against
 //      unlinking them; Alt-C of 200 files into an area of 20,000, against
@@ -908,6 +910,47 @@ void benchmarkBatch() {
                     grown <= 4.0 ? "met" : "MISSED"});
 }
 
+// FileList with HtmlDirectory set, beside FileList without it, in turns, on
+// the large synthetic BBS that benchmarkBatch laid out: the pages come from
+// the same walk, and cost what making and writing their text costs.
+void benchmarkWebPages() {
+    const std::string dir = workDirectory + "/large";
+    const std::string what = "(c) FileList + web pages, " + std::to_string(largeAreaCount) + " areas x 2,000 files";
+    const std::string pages = dir + "/WWW";
+    std::error_code error;
+    fs::create_directories(pages, error);
+    if (error || !enterBbs(dir)) return addNoteRow(what, "no BBS");
+    const std::string pagesPath = "C:\\WWW";
+    auto withPages = [&](bool on) {
+        std::snprintf(settings.htmlDirectory, sizeof settings.htmlDirectory, "%s", on ? pagesPath.c_str() : "");
+    };
+    // One run of each first: it warms the cache and makes the pages.
+    int exitCode = -1;
+    withoutStdout([&] {
+        withPages(false);
+        runBatchMode("FileList");
+        withPages(true);
+        exitCode = runBatchMode("FileList");
+    });
+    if (exitCode != 0 || !fs::exists(pages + "/index.html") ||
+        !fs::exists(pages + "/area-" + std::to_string(largeAreaCount) + ".html"))
+        return addNoteRow(what, "no pages written");
+    std::vector<std::vector<double>> times;
+    withoutStdout([&] {
+        times = timesInTurn(9, {[&] {
+                                    withPages(false);
+                                    runBatchMode("FileList");
+                                },
+                                [&] {
+                                    withPages(true);
+                                    runBatchMode("FileList");
+                                }});
+    });
+    withPages(false);
+    RunPair pair = medianPair(times[0], times[1]);
+    addTimeRow(what, pair.measured, pair.floor, 1.6, "FileList");
+}
+
 // The two finds alone (--find): in a table of 100,000 entries, and the Find
 // command over the synthetic BBS.
 void benchmarkFinds() {
@@ -1240,6 +1283,7 @@ int main(int argc, char** argv) {
     if (!batchOnly && !findsOnly) benchmarkFileCommands();
     if (!filesOnly && !findsOnly) {
         benchmarkBatch();
+        benchmarkWebPages();
         benchmarkCheck();
     }
     printTable();
@@ -1258,7 +1302,8 @@ int main(int argc, char** argv) {
     std::printf("           as many bytes as the command writes; BestDownload: reading every list file and writing\n");
     std::printf("           as many bytes as the command writes (the ranking needs no directory); Find: reading\n");
     std::printf("           every list file whole; find in 100,000 entries: memchr over every name and description;\n");
-    std::printf("           Check: FileList on the same BBS (morvanti-demo --unique), in turn with it\n");
+    std::printf("           Check: FileList on the same BBS (morvanti-demo --unique), in turn with it;\n");
+    std::printf("           FileList + web pages: FileList without HtmlDirectory, in turn with it\n");
     std::printf("times (d): CPU time of the run, of three taken in turn with their floor, whose ratio is the median\n");
     std::printf("floor (d): unlinkat of each file; copy_file_range of each file as cp does, and an fsync of each\n");
     std::printf("           (for Alt-C also appending each file's line to the list with an fsync, as a listed copy must)\n");

@@ -124,6 +124,7 @@ const KeywordRow keywordTable[] = {
     {"NewFilesDays", ValueKind::Number32, &settings.newFilesDays, 0},
     {"CompressLists", ValueKind::Number16, &settings.compressLists, 0},
     {"ShowAreaInfo", ValueKind::NoFlag, &settings.showAreaInfo, 0},
+    {"HtmlDirectory", ValueKind::UpperText, settings.htmlDirectory, sizeof settings.htmlDirectory},
 };
 
 struct ArchiverType {

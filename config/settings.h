@@ -41,6 +41,7 @@ struct ProgramSettings {
     char allFilesList[100];
     char newFilesList[100];
     int16_t compressLists;
+    char htmlDirectory[100];   // FileList's web pages go here; "" writes none
 };
 
 extern ProgramSettings settings;

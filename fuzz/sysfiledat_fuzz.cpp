@@ -1,9 +1,11 @@
 // SYSFILE.DAT: the input is the BBS's table of file areas. Every whole
 // record reads with its texts terminated inside their fields; the area
 // selector, driven to the end of the list and back, returns only positions
-// that exist; and both batch commands walk all areas.
+// that exist; and both batch commands walk all areas, FileList writing
+// an index page of them that is whole and holds no control byte.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "areas/arearecord.h"
@@ -33,6 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::strcpy(settings.newFilesList, "C:\\NEWFILES.TXT");
     settings.maxLevel = 255;
     settings.newFilesDays = 30;
+    std::strcpy(settings.htmlDirectory, "C:\\WWW");
+    std::filesystem::create_directories(scratchPath("WWW"));
     // One area that the records may name, with a list and a file.
     writeHostFile(scratchPath("FILES/A1/FILES.BBS"), "A.ZIP        [ 12] An archive\r\n >more\r\n comment\r\n");
     writeHostFile(scratchPath("FILES/A1/A.ZIP"), "PK");
@@ -68,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "the selector chose position " + std::to_string(chosen) + " of " + std::to_string(records));
     }
 
-    runBatchMode("FileList");
+    FUZZ_CHECK(runBatchMode("FileList") == 0, "FileList failed");
+    const std::string index = readHostFile(scratchPath("WWW/index.html"));
+    FUZZ_CHECK(index.ends_with("</html>\n"), "the index page is not whole");
+    for (unsigned char c : index) FUZZ_CHECK(c >= 0x20 || c == '\n', "the index page holds a control byte");
     runBatchMode("BestDownload OutFile:TOP");
     return 0;
 }

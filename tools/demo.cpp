@@ -684,7 +684,12 @@ void makeSmallDemo() {
         area("Incoming (no list yet)", 20, "C:\\FILES\\INCOMING\\", 0, 48),
         area("Sysop only", 99, "C:\\FILES\\SYSOP\\", 15, 176),
     };
-    writeMorvantiCfg("");
+    // FileList writes the web pages too, into a directory made here.
+    writeMorvantiCfg(
+        "; FileList also writes web pages here: open LORA/WWW/index.html in a\r\n"
+        "; browser after \"morvanti FileList\".\r\n"
+        "HtmlDirectory C:\\LORA\\WWW\r\n");
+    fs::create_directories(host("C:\\LORA\\WWW\\"));
     copyHelpFile();
     writeBbsFiles(areas);
     uploadsArea();
@@ -784,6 +789,8 @@ void makeSyntheticDemo(int areaCount, int fileCount, bool unique) {
         }
         writeRaw(hostDir + "FILES.BBS", list.data(), list.size(), now - Day);
     }
+    // No web pages: the benchmark's FileList rows measure the lists alone,
+    // and the pages have a row of their own.
     writeMorvantiCfg("");
     copyHelpFile();
     writeBbsFiles(areas);

@@ -98,11 +98,13 @@ TEST_F(ProgramInTmux, HelpShowsPageFiveThenTheExitScreen) {
                    line("    NoCD            leave the areas on CD-ROM out")});
     expectRows(22, {boxBottom});
 
-    // The third: examples; the fourth and last: Check. Enter ends the
-    // program; no key may follow, for the terminal would echo it under the
-    // exit screen.
+    // The third: examples; the fourth: web pages; the fifth and last:
+    // Check. Enter ends the program; no key may follow, for the terminal
+    // would echo it under the exit screen.
     sendKey("Enter");
     ASSERT_TRUE(waitForRows(5, {line("  Examples")})) << pane();
+    sendKey("Enter");
+    ASSERT_TRUE(waitForRows(5, {line("  Web pages")})) << pane();
     sendKey("Enter");
     ASSERT_TRUE(waitForRows(5, {line("  Check")})) << pane();
     sendKey("Enter");

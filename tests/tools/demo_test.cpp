@@ -345,6 +345,42 @@ TEST_F(DemoTool, PicturesCarryTheirSizeFields) {
     EXPECT_EQ(be16(jpg, sof + 7), 640);   // width
 }
 
+// The demo's FileList writes web pages that can be opened: its
+// configuration names their directory, which the tool makes, and every page
+// the index links to is there and parses. The synthetic BBS writes none, so
+// that the benchmark's FileList rows measure the lists alone.
+TEST_F(DemoTool, FileListWritesWebPagesThatCanBeOpened) {
+    layOutAndEnter("");
+    EXPECT_STREQ(settings.htmlDirectory, "C:\\LORA\\WWW");
+    const std::string pages = bbs + "/LORA/WWW";
+    EXPECT_TRUE(fs::is_directory(pages));
+    testing::internal::CaptureStdout();
+    int exitCode = runBatchMode("FileList");
+    std::string console = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(exitCode, 0) << console;
+    std::string index = readHostFile(pages + "/index.html");
+    EXPECT_NE(index.find("<h1>The Harbour Light BBS</h1>"), std::string::npos) << index;
+    EXPECT_EQ(index.find("Sysop only"), std::string::npos);   // above MaxLevel
+    std::set<std::string> linked;
+    for (size_t at = index.find("href=\""); at != std::string::npos; at = index.find("href=\"", at + 1))
+        linked.insert(index.substr(at + 6, index.find('"', at + 6) - at - 6));
+    EXPECT_EQ(linked, (std::set<std::string>{"index.html", "new.html", "area-1.html", "area-2.html", "area-3.html",
+                                             "area-4.html", "area-10.html", "area-12.html", "area-20.html"}));
+    for (const std::string& page : linked) {
+        SCOPED_TRACE(page);
+        std::string errors;
+        EXPECT_EQ(runShell("xmllint --noout " + shellQuote(pages + "/" + page) + " 2>&1", &errors), 0) << errors;
+        EXPECT_TRUE(errors.empty()) << errors;
+    }
+    EXPECT_NE(readHostFile(pages + "/area-4.html").find("Übersicht über die Dateibereiche (deutsch)"),
+              std::string::npos);
+
+    clearDriveMap();
+    ASSERT_EQ(::chdir(base.c_str()), 0);
+    layOutAndEnter("--force --areas 2 --files 3");
+    EXPECT_STREQ(settings.htmlDirectory, "");
+}
+
 // The synthetic BBS: N areas of M entries, comment and continuation lines,
 // real files, a few off-line entries.
 TEST_F(DemoTool, SyntheticBbsHasTheAskedSize) {

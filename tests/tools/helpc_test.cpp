@@ -325,7 +325,8 @@ TEST(ShippedHelp, NamesEveryKeyOfItsScreens) {
     std::string five;
     for (const std::string& line : pageLines(helpFile, 5)) five += line + "\n";
     for (const char* word : {"Help", "FileList", "BestDownload", "CD", "NoCD", "Compress:", "OutFile:", "Group:",
-                             "morvanti FileList NoCD Compress:ZIP Group:1,3-5"})
+                             "morvanti FileList NoCD Compress:ZIP Group:1,3-5", "HtmlDirectory", "index.html",
+                             "area-NN.html", "new.html"})
         EXPECT_NE(five.find(word), std::string::npos) << word;
 }
 

@@ -116,7 +116,8 @@ class ExampleConfiguration : public BbsFixture {};
 
 TEST_F(ExampleConfiguration, NamesEveryKeywordWithItsDefault) {
     const std::set<std::string> examplesWithoutDefault = {
-        "unZIP", "ZIP", "ARJ", "RAR", "LZH", "JPG-View", "GIF-View", "ArchiveShell", "AllFilesList", "NewFilesList"};
+        "unZIP", "ZIP", "ARJ", "RAR", "LZH", "JPG-View", "GIF-View", "ArchiveShell", "AllFilesList", "NewFilesList",
+        "HtmlDirectory"};
     const std::vector<std::string> example = textLines(readHostFile(ExampleConfigPath));
     ASSERT_FALSE(example.empty());
 
