@@ -41,9 +41,7 @@ std::string withoutSeparators(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The BBS's counter characters ("[" and "]") from its CONFIG.DAT.
-    layOutScratchBbs({});
-    FUZZ_CHECK(loadBbsSystemInfo() && counterOpen() == '[' && counterClose() == ']', "no CONFIG.DAT with counters");
+    layOutScratchBbsWithCounters();
     return 0;
 }
 

@@ -46,9 +46,7 @@ bool expectedSize(const std::string& bytes, PictureKind kind, unsigned& width, u
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The BBS's counter characters ("[" and "]") from its CONFIG.DAT.
-    layOutScratchBbs({});
-    FUZZ_CHECK(loadBbsSystemInfo() && counterOpen() == '[' && counterClose() == ']', "no CONFIG.DAT with counters");
+    layOutScratchBbsWithCounters();
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "areas/filetable.h"
+#include "config/bbsconfig.h"
 #include "config/settings.h"
 #include "os/paths.h"
 
@@ -83,6 +84,12 @@ void layOutScratchBbs(const std::vector<AreaSpec>& areas) {
         std::error_code error;
         std::filesystem::create_directories(hostPath(area.downloadPath), error);
     }
+}
+
+void layOutScratchBbsWithCounters() {
+    layOutScratchBbs({});
+    if (!loadBbsSystemInfo() || counterOpen() != '[' || counterClose() != ']')
+        fuzzFailure(__FILE__, __LINE__, "no CONFIG.DAT with counters");
 }
 
 std::string bytesOf(const uint8_t* data, size_t size) {

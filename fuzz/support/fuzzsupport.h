@@ -27,6 +27,9 @@ const std::string& scratchDirectory();
 // allocated, every key wait gets Esc, and standard output goes nowhere (the
 // banner and batch lines would flood the fuzzer's own output).
 void layOutScratchBbs(const std::vector<AreaSpec>& areas);
+// The same without areas, with the BBS's CONFIG.DAT loaded: its download
+// counters stand between "[" and "]".
+void layOutScratchBbsWithCounters();
 
 // The host path of a file in the scratch directory.
 std::string scratchPath(const std::string& name);

@@ -88,34 +88,6 @@ protected:
         return cells;
     }
 
-    // Runs the command line in a child process whose files may grow to
-    // `limit` bytes at most: a write past it fails as on a full disk.
-    BatchResult runWithPageSizeLimit(const char* commandLine, rlim_t limit) {
-        BatchResult result;
-        int ends[2];
-        if (pipe(ends) != 0) return result;
-        std::fflush(stdout);
-        pid_t child = fork();
-        if (child == 0) {
-            close(ends[0]);
-            dup2(ends[1], 1);
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit fileSize{limit, limit};
-            setrlimit(RLIMIT_FSIZE, &fileSize);
-            int exitCode = runBatchMode(commandLine);
-            std::fflush(stdout);
-            _exit(exitCode);
-        }
-        close(ends[1]);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) result.console.append(buffer, static_cast<size_t>(n));
-        close(ends[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-        return result;
-    }
     // A page as this program writes it, with its generator mark, but a text
     // of its own.
     static std::string markedPage(const std::string& text) {
@@ -297,7 +269,7 @@ TEST_F(WebPagesTest, PageThatCannotBeWrittenIsNamedAndLeftWhole) {
     ASSERT_GT(before.size(), 40000u);
     writeList(2, "ONE.ZIP      One file, described anew\r\n");
 
-    BatchResult r = runWithPageSizeLimit("FileList", 20000);
+    BatchResult r = runWithFileSizeLimit("FileList", 20000);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.console, EnteringBatchMode + areaLine("    1 - Uploads", "301 file(s)") +
                              "\aUnable to write the file C:\\WWW\\area-1.html (File too large).\n" +
