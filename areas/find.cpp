@@ -164,26 +164,33 @@ unsigned candidatesOf16(const FindText& text, const char* p) {
     return firstWholeMatch(text, bytes, base, candidatesOf32(text, bytes.data() + base) & (~std::uint32_t{0} << (at - base)));
 }
 
-// Sixty-four places at a time, where the processor can, from `at` while 64
-// places or more are left; `at` is left where the places left begin.
+// As candidatesOf16, for 64 places: reads p[0 .. length + 62].
+[[gnu::target("avx512f,avx512bw")]] inline std::uint64_t candidatesOf64(const FindText& text, const char* p) {
+    const __m512i here = _mm512_loadu_si512(p);
+    __mmask64 found = _mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8(static_cast<char>(text.first))) |
+                      _mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8(static_cast<char>(text.firstOther)));
+    if (text.folded.size() > 1) {
+        const __m512i end = _mm512_loadu_si512(p + text.folded.size() - 1);
+        found &= _mm512_cmpeq_epi8_mask(end, _mm512_set1_epi8(static_cast<char>(text.last))) |
+                 _mm512_cmpeq_epi8_mask(end, _mm512_set1_epi8(static_cast<char>(text.lastOther)));
+    }
+    return static_cast<std::uint64_t>(found);
+}
+
+// Sixty-four places at a time, where the processor can, from `at` up to
+// `last`, which is 63 places or more further on; the places left, fewer than
+// 64, in one block that ends at the last place.
 [[gnu::target("avx512f,avx512bw")]] std::size_t findWithAvx512(const FindText& text, std::string_view bytes,
-                                                               std::size_t& at, std::size_t last) {
-    const __m512i first = _mm512_set1_epi8(static_cast<char>(text.first));
-    const __m512i firstOther = _mm512_set1_epi8(static_cast<char>(text.firstOther));
-    const __m512i lastByte = _mm512_set1_epi8(static_cast<char>(text.last));
-    const __m512i lastOther = _mm512_set1_epi8(static_cast<char>(text.lastOther));
-    const std::size_t toLast = text.folded.size() - 1;
+                                                               std::size_t at, std::size_t last) {
     for (; at + 63 <= last; at += 64) {
-        const char* p = bytes.data() + at;
-        const __m512i here = _mm512_loadu_si512(p);
-        const __m512i end = _mm512_loadu_si512(p + toLast);
-        const __mmask64 candidates = (_mm512_cmpeq_epi8_mask(here, first) | _mm512_cmpeq_epi8_mask(here, firstOther)) &
-                                     (_mm512_cmpeq_epi8_mask(end, lastByte) | _mm512_cmpeq_epi8_mask(end, lastOther));
+        const std::uint64_t candidates = candidatesOf64(text, bytes.data() + at);
         if (candidates == 0) continue;
-        const std::size_t place = firstWholeMatch(text, bytes, at, static_cast<std::uint64_t>(candidates));
+        const std::size_t place = firstWholeMatch(text, bytes, at, candidates);
         if (place != Nowhere) return place;
     }
-    return Nowhere;
+    if (at > last) return Nowhere;
+    const std::size_t base = last - 63;
+    return firstWholeMatch(text, bytes, base, candidatesOf64(text, bytes.data() + base) & (~std::uint64_t{0} << (at - base)));
 }
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
@@ -203,10 +210,7 @@ std::size_t findFolded(const FindText& text, std::string_view bytes, std::size_t
     const std::size_t last = bytes.size() - length;   // the last place the text can start
     std::size_t at = from;
 #if defined(__SSE2__)
-    if (hasAvx512 && last - at >= 63) {
-        const std::size_t place = findWithAvx512(text, bytes, at, last);
-        if (place != Nowhere || at > last) return place;
-    }
+    if (hasAvx512 && last - at >= 63) return findWithAvx512(text, bytes, at, last);
     if (hasAvx2 && last - at >= 31) return findWithAvx2(text, bytes, at, last);
     for (; at + 15 <= last; at += 16) {
         const unsigned candidates = candidatesOf16(text, bytes.data() + at);
