@@ -86,26 +86,32 @@ inline void emptyRecord(FileRecord& record) {
     record.size = record.date = record.flags = 0;
 }
 
-// Calls `each` for every entry in order. A sort leaves the entries'
-// descriptions scattered over memory: each is fetched some entries ahead
-// (its first two lines of the cache and its last, where a save looks first),
-// and the entries themselves further ahead still, so that the place of each
-// description is known by then and it has arrived when its turn comes.
+// Asks for what a walk over the entries in order needs before it needs it.
+// A sort leaves the entries' descriptions scattered over memory: each is
+// fetched some entries ahead (its first two lines of the cache and its last,
+// where a save looks first), and the entries themselves further ahead still,
+// so that the place of each description is known by then and it has arrived
+// when its turn comes. Called with the entry about to be worked on.
+inline void fetchEntriesAhead(const std::vector<FileRecord>& entries, std::size_t k) {
+    constexpr std::size_t ahead = 32;
+    if (k + 2 * ahead < entries.size()) {
+        const char* entry = reinterpret_cast<const char*>(&entries[k + 2 * ahead]);
+        __builtin_prefetch(entry);
+        __builtin_prefetch(entry + sizeof(FileRecord) - 1);
+    }
+    if (k + ahead < entries.size()) {
+        const std::string& description = entries[k + ahead].description;
+        __builtin_prefetch(description.data());
+        if (description.size() > 64) __builtin_prefetch(description.data() + 64);
+        if (description.size() > 128) __builtin_prefetch(description.data() + description.size() - 1);
+    }
+}
+
+// Calls `each` for every entry in order, each fetched ahead.
 template <typename Each>
 void forEachEntryFetchingAhead(const std::vector<FileRecord>& entries, Each each) {
-    constexpr std::size_t ahead = 32;
     for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (k + 2 * ahead < entries.size()) {
-            const char* entry = reinterpret_cast<const char*>(&entries[k + 2 * ahead]);
-            __builtin_prefetch(entry);
-            __builtin_prefetch(entry + sizeof(FileRecord) - 1);
-        }
-        if (k + ahead < entries.size()) {
-            const std::string& description = entries[k + ahead].description;
-            __builtin_prefetch(description.data());
-            if (description.size() > 64) __builtin_prefetch(description.data() + 64);
-            if (description.size() > 128) __builtin_prefetch(description.data() + description.size() - 1);
-        }
+        fetchEntriesAhead(entries, k);
         each(entries[k]);
     }
 }

@@ -266,11 +266,21 @@ bool entryMatches(const FindText& text, const FileRecord& record) {
     return entryMatches(text, record.name, record.description);
 }
 
-int nextMatchingSlot(const FindText& text, int slot) {
-    const int count = lastSlot() + 1;
-    for (int next = slot + 1; next < count; ++next)
-        if (entryMatches(text, slotRecord(next))) return next;
-    for (int next = 0; next <= slot && next < count; ++next)
-        if (entryMatches(text, slotRecord(next))) return next;
+namespace {
+
+// The first slot from `first` up to `last` whose entry matches; -1 when none.
+int firstMatchingSlot(const FindText& text, int first, int last) {
+    const std::vector<FileRecord>& entries = fileTable.entries;
+    for (int slot = first; slot <= last; ++slot) {
+        fetchEntriesAhead(entries, static_cast<std::size_t>(slot));
+        if (entryMatches(text, entries[static_cast<std::size_t>(slot)])) return slot;
+    }
     return -1;
+}
+
+}  // namespace
+
+int nextMatchingSlot(const FindText& text, int slot) {
+    const int found = firstMatchingSlot(text, slot + 1, lastSlot());
+    return found >= 0 ? found : firstMatchingSlot(text, 0, std::min(slot, lastSlot()));
 }
