@@ -92,7 +92,7 @@ inline void emptyRecord(FileRecord& record) {
 // where a save looks first), and the entries themselves further ahead still,
 // so that the place of each description is known by then and it has arrived
 // when its turn comes. Called with the entry about to be worked on.
-inline void fetchEntriesAhead(const std::vector<FileRecord>& entries, std::size_t k) {
+[[gnu::always_inline]] inline void fetchEntriesAhead(const std::vector<FileRecord>& entries, std::size_t k) {
     constexpr std::size_t ahead = 32;
     if (k + 2 * ahead < entries.size()) {
         const char* entry = reinterpret_cast<const char*>(&entries[k + 2 * ahead]);
