@@ -131,21 +131,6 @@ std::string unlistedWhat(NameFit fit) {
     return "in the download directory, not listed: ";
 }
 
-// Whether the directory holds a file whose name the list does not give,
-// other than a list file or a temporary file, which no list lacks. Only
-// then are the files the list lacks sought (unlistedFiles), which first
-// looks for the area's list files on disk.
-bool mayHoldUnlistedFiles(const DirectoryListing& listing, const ListedNames& listed) {
-    std::string name;
-    for (const FoundFile& file : listing.files) {
-        if (isListFileName(file.name) || isTemporaryFileName(file.name)) continue;
-        name.assign(file.name);
-        for (char& ch : name) ch = upperAscii(ch);
-        if (!std::binary_search(listed.begin(), listed.end(), name)) return true;
-    }
-    return false;
-}
-
 // The files of the directory for the comparison of contents: every file
 // with bytes in it, but the lists and the program's temporary files.
 void keepFilesOfDirectory(AreaCheck& at) {
@@ -447,9 +432,8 @@ void checkArea(BatchRun& run, const AreaRecord& area) {
     // files it seems to lack are not told.
     if (at.listed && readWhole) {
         sortListedNames(at.listedNames);
-        if (mayHoldUnlistedFiles(at.listing, at.listedNames))
-            for (const UnlistedFile& unlisted : unlistedFiles(area, at.listing, at.listedNames))
-                at.lines.push_back({unlistedWhat(unlisted.fit), unlisted.file->name});
+        for (const UnlistedFile& unlisted : unlistedFiles(area, at.listing, at.listedNames))
+            at.lines.push_back({unlistedWhat(unlisted.fit), unlisted.file->name});
     }
     if (at.listed) keepFilesOfDirectory(at);
 

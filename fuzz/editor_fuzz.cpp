@@ -76,13 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.size = 1234;
     record.description = description;
 
-    // The frame's list window over a screen of letters.
-    resetConsole();
-    for (int row = 0; row < ScreenRows; ++row)
-        for (int column = 0; column < ScreenColumns; ++column)
-            console.cells[row][column] = Cell{static_cast<unsigned char>('a' + (row + column) % 26), 0x12};
-    std::vector<std::string> before;
-    for (int row = 1; row <= ScreenRows; ++row) before.push_back(screenRow(row));
+    // The frame's inner window over a screen of letters.
+    const std::vector<std::string> before = screenOfLetters();
     setWindow(2, 3, 79, 23);
 
     ScriptedBackend backend(keys);

@@ -22,12 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeHostFile(scratchPath("MORVANTI.HLP"), bytesOf(data, size));
     for (int page : {5, 10, 20, 30, 91, 0, -1}) {
         // The frame's inner window over a screen of letters.
-        resetConsole();
-        for (int row = 0; row < ScreenRows; ++row)
-            for (int column = 0; column < ScreenColumns; ++column)
-                console.cells[row][column] = Cell{static_cast<unsigned char>('a' + (row + column) % 26), 0x12};
-        std::vector<std::string> before;
-        for (int row = 1; row <= ScreenRows; ++row) before.push_back(screenRow(row));
+        const std::vector<std::string> before = screenOfLetters();
         setWindow(2, 3, 79, 23);
 
         showHelpPage(page);

@@ -92,6 +92,16 @@ void layOutScratchBbsWithCounters() {
         fuzzFailure(__FILE__, __LINE__, "no CONFIG.DAT with counters");
 }
 
+std::vector<std::string> screenOfLetters() {
+    resetConsole();
+    for (int row = 0; row < ScreenRows; ++row)
+        for (int column = 0; column < ScreenColumns; ++column)
+            console.cells[row][column] = Cell{static_cast<unsigned char>('a' + (row + column) % 26), 0x12};
+    std::vector<std::string> rows;
+    for (int row = 1; row <= ScreenRows; ++row) rows.push_back(screenRow(row));
+    return rows;
+}
+
 std::string bytesOf(const uint8_t* data, size_t size) {
     return size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data), size);
 }

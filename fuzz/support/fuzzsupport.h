@@ -31,6 +31,11 @@ void layOutScratchBbs(const std::vector<AreaSpec>& areas);
 // counters stand between "[" and "]".
 void layOutScratchBbsWithCounters();
 
+// A fresh console whose every cell holds a letter (a to z over and over), so
+// that what a screen draws, and where, shows against it; its 25 rows as
+// they stand.
+std::vector<std::string> screenOfLetters();
+
 // The host path of a file in the scratch directory.
 std::string scratchPath(const std::string& name);
 
